@@ -1,0 +1,40 @@
+#include "startup.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QMainWindow>
+#include <QStringList>
+
+const char *const kBoldItalicFontFile = "Resource/Geom Graphic W03 Bold Italic.ttf";
+const char *const kRegularItalicFontFile = "Resource/Geom Graphic W03 Regular Italic.ttf";
+
+void register_application_fonts()
+{
+    QFontDatabase::addApplicationFont(QString::fromUtf8(kBoldItalicFontFile));
+    QFontDatabase::addApplicationFont(QString::fromUtf8(kRegularItalicFontFile));
+}
+
+void install_font_substitutions()
+{
+    struct Substitute { const char *family; const char *free; };
+    static const Substitute substitutes[] = {
+        {"GeomGraphicW03-BoldItalic", "URW Gothic"},
+        {"GeomGraphicW03-RegularIt", "URW Gothic"},
+        {"Miriam CLM", "Liberation Sans"},
+        {"Arial", "Liberation Sans"},
+    };
+    const QStringList present = QFontDatabase().families();
+    for (const Substitute &s : substitutes) {
+        const QString family = QString::fromLatin1(s.family);
+        if (!present.contains(family, Qt::CaseInsensitive))
+            QFont::insertSubstitution(family, QString::fromLatin1(s.free));
+    }
+}
+
+void prepare_main_window(QMainWindow *window)
+{
+    register_application_fonts();
+    install_font_substitutions();
+    window->setMinimumWidth(1250);
+    window->setMinimumHeight(700);
+}

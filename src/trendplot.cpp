@@ -1,0 +1,478 @@
+#include "trendplot.h"
+
+#include "mplcanvas.h"
+#include "seriesqueues.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <limits>
+#include <optional>
+
+namespace {
+
+const char *const colourFcV = "#1EE100";
+const char *const colourFcW = "#FF8BBA";
+const char *const colourFcA = "#55FFFF";
+const char *const colourEnergy = "#FFFF00";
+const char *const colourAuxV = "#8A23FF";
+const char *const colourFcT = "#FFAA00";
+
+void diagnostic(const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// A whole number: optional blanks, an optional sign, one or more decimal
+// digits, optional blanks.
+std::optional<qint64> parseWholeNumber(const QString &text)
+{
+    const QString t = text.trimmed();
+    int i = 0;
+    bool negative = false;
+    if (i < t.size() && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-'))) {
+        negative = t.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    if (i == t.size())
+        return std::nullopt;
+    const quint64 limit = negative ? quint64(1) << 63 : (quint64(1) << 63) - 1;
+    quint64 value = 0;
+    for (; i < t.size(); ++i) {
+        const ushort c = t.at(i).unicode();
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        const quint64 digit = c - '0';
+        if (value > (limit - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    if (negative)
+        return value == (quint64(1) << 63) ? std::numeric_limits<qint64>::min()
+                                           : -static_cast<qint64>(value);
+    return static_cast<qint64>(value);
+}
+
+// How many summary levels a line keeps: level j summarises buckets of
+// 4 << j samples, so the coarsest covers 2^25 samples (about 194 days).
+constexpr int kLevels = 24;
+constexpr int kFirstShift = 2;
+
+} // namespace
+
+// One plotted line. Beside the graph it keeps, for its series list, the
+// smallest and largest sample of each bucket of 4, 8, 16, ... samples, brought
+// up to date as samples arrive. A tick then hands the graph only the points
+// that show: every sample of the visible span when that is short, otherwise
+// the extremes of the buckets of the finest level whose visible buckets fit
+// the plot's width. That is the same picture the full series gives (each
+// pixel column holds the samples' extremes), at a cost that does not grow
+// with the history.
+struct TrendPlot::Line
+{
+    struct Bucket
+    {
+        int minIndex; // -1: no finite sample in the bucket
+        int maxIndex;
+    };
+
+    QCPAxis *axis;
+    QString color;
+    QCPGraph *graph;
+    bool stale = false; // the series list was replaced: summarise it anew
+    int summarised = 0; // entries of the series list in the levels
+    std::vector<Bucket> levels[kLevels];
+    QVector<QCPGraphData> points;
+
+    void absorb(const QVector<double> &y)
+    {
+        if (stale || y.size() < summarised) {
+            for (std::vector<Bucket> &level : levels)
+                level.clear();
+            summarised = 0;
+            stale = false;
+        }
+        for (int i = summarised; i < y.size(); ++i) {
+            const double v = y.at(i);
+            const bool gap = !std::isfinite(v);
+            for (int j = 0; j < kLevels; ++j) {
+                std::vector<Bucket> &level = levels[j];
+                const size_t bucket = size_t(i) >> (kFirstShift + j);
+                if (bucket == level.size()) {
+                    level.push_back(gap ? Bucket{-1, -1} : Bucket{i, i});
+                    continue;
+                }
+                if (gap)
+                    continue;
+                Bucket &b = level.back();
+                if (b.minIndex < 0) {
+                    b = Bucket{i, i};
+                    continue;
+                }
+                if (v < y.at(b.minIndex))
+                    b.minIndex = i;
+                if (v > y.at(b.maxIndex))
+                    b.maxIndex = i;
+            }
+        }
+        summarised = y.size();
+    }
+
+    // Hands the graph the points that show in view; budget is the number of
+    // buckets the plot's width takes.
+    void show(const QVector<int> &x, const QVector<double> &y, const QCPRange &view, int budget)
+    {
+        points.clear();
+        const int n = y.size();
+        // One sample beyond each edge, so that lines run out of the view.
+        const double from = std::floor(view.lower) - 1;
+        const double to = std::ceil(view.upper) + 1;
+        const int first = from < 0 ? 0 : from > n ? n : int(from);
+        const int last = to < 0 ? -1 : to > n - 1 ? n - 1 : int(to);
+        const int span = last - first + 1;
+        if (span > 0 && span <= 2 * budget) {
+            points.reserve(span);
+            for (int i = first; i <= last; ++i)
+                points.append(QCPGraphData(x.at(i), MplCanvas::plotValue(y.at(i))));
+        } else if (span > 0) {
+            int j = 0;
+            while (j < kLevels - 1 && (span >> (kFirstShift + j)) > budget)
+                ++j;
+            const int shift = kFirstShift + j;
+            const std::vector<Bucket> &level = levels[j];
+            const size_t firstBucket = size_t(first) >> shift;
+            const size_t lastBucket = std::min(size_t(last) >> shift, level.size() - 1);
+            points.reserve(int(2 * (lastBucket - firstBucket + 1)) + 2);
+            // Like QCustomPlot's own sampling: the line starts and ends on
+            // real samples, and each bucket (a pixel or less wide) is drawn
+            // as a stroke from its smallest to its largest sample.
+            points.append(QCPGraphData(x.at(first), MplCanvas::plotValue(y.at(first))));
+            for (size_t b = firstBucket; b <= lastBucket; ++b) {
+                const int start = std::max(int(b << shift), first);
+                const int end = std::min(int(((b + 1) << shift) - 1), last);
+                const double from = x.at(start);
+                const double width = x.at(end) - from;
+                const Bucket &bucket = level[b];
+                if (bucket.minIndex < 0) {
+                    points.append(QCPGraphData(from + 0.5 * width,
+                                               std::numeric_limits<double>::quiet_NaN()));
+                    continue;
+                }
+                points.append(QCPGraphData(from + 0.25 * width, y.at(bucket.minIndex)));
+                points.append(QCPGraphData(from + 0.75 * width, y.at(bucket.maxIndex)));
+            }
+            points.append(QCPGraphData(x.at(last), MplCanvas::plotValue(y.at(last))));
+        }
+        graph->data()->set(points, true);
+    }
+};
+
+TrendPlot::TrendPlot(MplCanvas *canvas, SeriesQueues *queues, const TrendPlotWidgets &widgets,
+                     QObject *parent)
+    : QObject(parent)
+    , pc_username(loggedInUserName())
+    , m_canvas(canvas)
+    , m_queues(queues)
+    , m_widgets(widgets)
+    , ax1(canvas->yAxis)
+    , ax2(canvas->yAxis2)
+{
+    // Lines of the right axis lie over those of the left one; on each axis a
+    // later series lies over an earlier one.
+    lineFor(ax1, QLatin1String(colourFcV));
+    lineFor(ax1, QLatin1String(colourFcA));
+    lineFor(ax1, QLatin1String(colourAuxV));
+    lineFor(ax1, QLatin1String(colourFcT));
+    lineFor(ax2, QLatin1String(colourFcW));
+    lineFor(ax2, QLatin1String(colourEnergy));
+
+    x_axis = 0;
+    y_axis = 0;
+    zoom_auto_scale_clicked();
+
+    qint64 limits[4];
+    if (readLimits(limits)) {
+        y1_min_lim = limits[0];
+        y1_max_lim = limits[1];
+        y2_min_lim = limits[2];
+        y2_max_lim = limits[3];
+    } else {
+        diagnostic(QStringLiteral("y limits: not whole numbers, keeping %1 %2 %3 %4")
+                       .arg(y1_min_lim).arg(y1_max_lim).arg(y2_min_lim).arg(y2_max_lim));
+    }
+}
+
+TrendPlot::~TrendPlot() = default;
+
+TrendPlot::Line &TrendPlot::lineFor(QCPAxis *axis, const QString &color)
+{
+    for (const std::unique_ptr<Line> &line : m_lines)
+        if (line->axis == axis && line->color == color)
+            return *line;
+    auto line = std::make_unique<Line>();
+    line->axis = axis;
+    line->color = color;
+    line->graph = m_canvas->addLine(axis, QColor(color));
+    line->graph->setVisible(false);
+    m_lines.push_back(std::move(line));
+    return *m_lines.back();
+}
+
+void TrendPlot::update_plot_data()
+{
+    try {
+        const std::optional<SeriesQueues::Sample> sample = m_queues->take();
+        if (!sample) {
+            // Nothing to draw: the canvas keeps its last picture.
+            x.resize(1);
+            x[0] = 0;
+            diagnostic(QStringLiteral("plot: no sample waiting"));
+            return;
+        }
+        yv.append(sample->v);
+        yp.append(sample->p);
+        ya.append(sample->a);
+        yenergy.append(sample->energy);
+        yauxvdata.append(sample->auxv);
+        ytempdata.append(sample->temp);
+
+        // The time list becomes 0 .. n-1; it only ever holds such a run, so
+        // it is extended rather than rebuilt.
+        const int n = std::min({yv.size(), yp.size(), ya.size(), yenergy.size(),
+                                yauxvdata.size(), ytempdata.size()});
+        if (x.isEmpty() || x.size() > n || x.constLast() != x.size() - 1) {
+            x.resize(1);
+            x[0] = 0;
+        }
+        for (int i = x.size(); i < n; ++i)
+            x.append(i);
+
+        m_canvas->xAxis->setLabel(QStringLiteral("Time"));
+        ax1->setLabel(QStringLiteral("FC_V (V) - FC_A (A) - FC_T (") + QChar(0x00B0)
+                      + QStringLiteral("C) - AUX_V (V)"));
+        ax2->setLabel(QStringLiteral("Power (W) - Energy (Wh)"));
+
+        struct Series
+        {
+            QCheckBox *box;
+            QCPAxis *axis;
+            QVector<double> TrendPlot::*list;
+            const char *colour;
+        };
+        const Series series[] = {
+            {m_widgets.ckb_fc_v, ax1, &TrendPlot::yv, colourFcV},
+            {m_widgets.ckb_fc_w, ax2, &TrendPlot::yp, colourFcW},
+            {m_widgets.ckb_fc_a, ax1, &TrendPlot::ya, colourFcA},
+            {m_widgets.ckb_energy, ax2, &TrendPlot::yenergy, colourEnergy},
+            {m_widgets.ckb_aux_v, ax1, &TrendPlot::yauxvdata, colourAuxV},
+            {m_widgets.ckb_fc_t, ax1, &TrendPlot::ytempdata, colourFcT},
+        };
+        for (const Series &s : series) {
+            QVector<double> &list = this->*(s.list);
+            auto drawn = x_y_axis(s.box && s.box->isChecked(), s.axis, std::move(x),
+                                  std::move(list), QLatin1String(s.colour));
+            x = std::move(drawn.first);
+            list = std::move(drawn.second);
+        }
+
+        m_canvas->xAxis->grid()->setVisible(true);
+        ax1->grid()->setVisible(true);
+
+        MplCanvas::setLimits(m_canvas->xAxis, x_axis, y_axis);
+        if (auto_y_axis == 0) {
+            const double last = x.constLast();
+            y_axis = last * 10 / 100 + last;
+        }
+        applyLimits();
+
+        m_canvas->replot();
+    } catch (const std::exception &e) {
+        diagnostic(QStringLiteral("plot: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+}
+
+std::pair<QVector<int>, QVector<double>> TrendPlot::x_y_axis(bool state, QCPAxis *ax,
+                                                             QVector<int> x, QVector<double> y,
+                                                             const QString &color)
+{
+    Line &line = lineFor(ax, color);
+    if (!state) {
+        line.graph->setVisible(false);
+        return {std::move(x), std::move(y)};
+    }
+    if (x.size() != y.size()) {
+        line.graph->setVisible(false);
+        if (y.size() > x.size())
+            y.removeLast();
+        return {std::move(x), std::move(y)};
+    }
+    try {
+        line.absorb(y);
+        // The time range this tick shows.
+        const QCPRange view = MplCanvas::limitsRange(x_axis, y_axis);
+        const int budget = 2 * std::max(m_canvas->width(), 400);
+        line.show(x, y, view, budget);
+        line.graph->setVisible(true);
+    } catch (const std::exception &e) {
+        line.stale = true;
+        line.graph->setVisible(false);
+        diagnostic(QStringLiteral("plot: %1 not drawn: %2")
+                       .arg(color, QString::fromLocal8Bit(e.what())));
+    }
+    return {std::move(x), std::move(y)};
+}
+
+void TrendPlot::zoom_auto_scale_clicked()
+{
+    zoom_in_count = 0;
+    auto_y_axis = 0;
+    shift_left_count = 0;
+    x_axis = 0;
+}
+
+void TrendPlot::zoom_in_clicked()
+{
+    if (auto_y_axis == 0)
+        auto_y_axis = 1;
+    const double last = x.last();
+    const double count = x.size();
+    if (!(x_axis < last - last * 3 / 100))
+        return;
+    if (zoom_in_count < 5)
+        zoom_in_count += 5;
+    else
+        zoom_in_count = 95;
+    x_axis = x_axis * zoom_in_count / 100 + last * 5 / 100;
+    x_axis_1 = x_axis * zoom_in_count / 100 + last * 5 / 100;
+    y_axis = x_axis_1 + count * 10 / 100;
+}
+
+void TrendPlot::zoom_out_clicked()
+{
+    if (auto_y_axis == 0)
+        auto_y_axis = 1;
+    const double count = x.size();
+    if (x_axis <= 0)
+        x_axis = 0;
+    else
+        x_axis = x_axis - count * 10 / 100;
+}
+
+void TrendPlot::move_left_clicked()
+{
+    auto_y_axis = 1;
+    // The step grows by the edge's size, so "<" keeps moving left (and ">"
+    // right) once the right edge has gone below 0.
+    shift_left_count = shift_left_count + std::abs(y_axis) / 100;
+    x_axis = x_axis - shift_left_count;
+    y_axis = y_axis - shift_left_count;
+}
+
+void TrendPlot::move_right_clicked()
+{
+    auto_y_axis = 1;
+    shift_left_count = shift_left_count + std::abs(y_axis) / 100;
+    x_axis = x_axis + shift_left_count;
+    y_axis = y_axis + shift_left_count;
+}
+
+bool TrendPlot::readLimits(qint64 (&limits)[4]) const
+{
+    const QLineEdit *fields[4] = {m_widgets.le_y1_min_lim, m_widgets.le_y1_max_lim,
+                                  m_widgets.le_y2_min_lim, m_widgets.le_y2_max_lim};
+    for (int i = 0; i < 4; ++i) {
+        if (!fields[i])
+            return false;
+        const std::optional<qint64> value = parseWholeNumber(fields[i]->text());
+        if (!value)
+            return false;
+        limits[i] = *value;
+    }
+    return true;
+}
+
+void TrendPlot::applyLimits()
+{
+    MplCanvas::setLimits(ax1, double(y1_min_lim), double(y1_max_lim));
+    MplCanvas::setLimits(ax2, double(y2_min_lim), double(y2_max_lim));
+}
+
+void TrendPlot::set_range()
+{
+    // All four fields are read before any limit changes: a field that is not
+    // a whole number leaves all four as they were.
+    qint64 limits[4];
+    if (!readLimits(limits)) {
+        diagnostic(QStringLiteral("SET RANGE: a limit is not a whole number"));
+        return;
+    }
+    y1_min_lim = limits[0];
+    y1_max_lim = limits[1];
+    y2_min_lim = limits[2];
+    y2_max_lim = limits[3];
+    applyLimits();
+}
+
+void TrendPlot::clear_graph()
+{
+    x = QVector<int>{0};
+    yv = QVector<double>{0.0};
+    yp = QVector<double>{0.0};
+    ya = QVector<double>{0.0};
+    yenergy = QVector<double>{0.0};
+    yauxvdata = QVector<double>{0.0};
+    ytempdata = QVector<double>{0.0};
+    // The lines keep showing until the next tick redraws them.
+    for (const std::unique_ptr<Line> &line : m_lines)
+        line->stale = true;
+}
+
+QString TrendPlot::capture_proposed_path() const
+{
+#ifdef _WIN32
+    return QStringLiteral("C:\\Users\\%1\\Desktop\\%2.jpeg").arg(pc_username, QStringLiteral("plot"));
+#else
+    return QDir::homePath() + QStringLiteral("/Desktop/plot.jpeg");
+#endif
+}
+
+void TrendPlot::click_handler()
+{
+    QWidget *window = m_widgets.window;
+    if (!window)
+        return;
+    const QRect client = window->geometry();
+    const QRect region(client.x() + 50, client.y() + 140, client.width() - 80,
+                       client.height() - 290);
+
+    QPixmap picture;
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        picture = screen->grabWindow(0, region.x(), region.y(), region.width(), region.height());
+    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) {
+        // No screen grab on this platform: render the same area of the window.
+        picture = window->grab(QRect(50, 140, region.width(), region.height()));
+    }
+
+    const QString proposed = capture_proposed_path();
+    const QString path = captureFileChooser
+        ? captureFileChooser(proposed)
+        : QFileDialog::getSaveFileName(nullptr, QStringLiteral("Create/Select the image to save"),
+                                       proposed, QStringLiteral("Image (*.jpeg)"), nullptr,
+                                       QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty())
+        return;
+    if (!picture.save(path, "jpeg"))
+        diagnostic(QStringLiteral("capture: could not write %1").arg(path));
+}
