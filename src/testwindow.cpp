@@ -3,6 +3,7 @@
 #include "controller_link.h"
 #include "edition.h"
 #include "model_edition.h"
+#include "status_text.h"
 #include "user_name.h"
 
 #include <QDateTime>
@@ -11,10 +12,12 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 
 namespace {
@@ -51,6 +54,16 @@ const char *const kBackgroundOnSheet =
     "border-image: url(Resource/status_display_background_on.png);background-color: rgb(30, 30,30);";
 const char *const kBackgroundOffSheet =
     "border-image: url(Resource/status_display_background_off.png);background-color: rgb(30, 30,30);";
+
+// Runs one panel operation on the form's widgets; a widget the form lacks is
+// worth a diagnostic line.
+void runPanelOperation(QObject *root, model_edition::PanelOp op, std::atomic<int> &basic_pro)
+{
+    const QStringList missing = model_edition::apply_panel_operation(root, op, basic_pro);
+    if (!missing.isEmpty())
+        std::cout << "panel operation: no widget " << missing.join(QLatin1String(", ")).toStdString()
+                  << std::endl;
+}
 
 } // namespace
 
@@ -213,45 +226,106 @@ void TestWindow::fill_port_lists(const QStringList &names)
     }
 }
 
+// --- Controller link ------------------------------------------------------
+
+ControllerLink *TestWindow::serial_configure(const QString &com, const QString &baud_rate,
+                                             QString *error)
+{
+    return ser.serial_configure(com, baud_rate, error) ? &ser : nullptr;
+}
+
+ReadResult TestWindow::read_fc()
+{
+    return ser.read_fc();
+}
+
+void TestWindow::write_to_fc(const QString &command)
+{
+    ser.write_to_fc(command);
+}
+
 // --- Panels and edition -------------------------------------------------
 
 void TestWindow::hide_dru()
 {
-    model_edition::apply_panel_operation(test_window, model_edition::PanelOp::hide_dru, basic_pro);
+    runPanelOperation(test_window, model_edition::PanelOp::hide_dru, basic_pro);
 }
 
 void TestWindow::basic()
 {
-    model_edition::apply_panel_operation(test_window, model_edition::PanelOp::basic, basic_pro);
+    runPanelOperation(test_window, model_edition::PanelOp::basic, basic_pro);
 }
 
 void TestWindow::pro()
 {
     // PRO edition: only the converter's port list (and its label) can be
     // used until a model is recognised.
-    model_edition::apply_panel_operation(test_window, model_edition::PanelOp::pro, basic_pro);
+    runPanelOperation(test_window, model_edition::PanelOp::pro, basic_pro);
+}
+
+void TestWindow::show_vrn()
+{
+    runPanelOperation(test_window, model_edition::PanelOp::show_vrn, basic_pro);
+}
+
+void TestWindow::pro_show_vrn()
+{
+    runPanelOperation(test_window, model_edition::PanelOp::pro_show_vrn, basic_pro);
+}
+
+void TestWindow::pro_show_dru()
+{
+    runPanelOperation(test_window, model_edition::PanelOp::pro_show_dru, basic_pro);
+}
+
+std::optional<QString> TestWindow::firmware_name(const QString &text, bool trim)
+{
+    return model_edition::firmware_name(text, trim);
+}
+
+void TestWindow::model_recognition(const QString &name)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    model_edition::apply_model_recognition(test_window, name, basic_pro);
+}
+
+void TestWindow::edition_suffix()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    model_edition::apply_edition_suffix(test_window, basic_pro.load());
 }
 
 // --- Status display and keyboard box -----------------------------------
 
 void TestWindow::update_mesg(const QString &mesg)
 {
-    pte_status_message->appendPlainText(mesg);
+    status_text::update_mesg(pte_status_message, mesg);
 }
 
 void TestWindow::clear_update_mesg()
 {
-    pte_status_message->clear();
+    status_text::clear_update_mesg(pte_status_message);
 }
 
 void TestWindow::clear_te_keyboard()
 {
-    te_keyboard->clear();
+    status_text::clear_te_keyboard(te_keyboard);
 }
 
 void TestWindow::update_combo_box(const QString &text)
 {
     cb_com_port->addItem(text);
+}
+
+void TestWindow::update_clear_status_display(const QString &text)
+{
+    try {
+        status_text::update_clear_status_display(
+            text, [this] { emit sig_clear_update_mesg(); },
+            [this](const QString &t) { emit sig_update_mesg(t); });
+    } catch (const std::exception &) {
+        // Routing never fails its caller; the text is dropped.
+    }
 }
 
 // --- Header bar ------------------------------------------------------------

@@ -165,7 +165,5 @@ public:
     QString path;
 
 private:
-    void run_panel_operation(int op);
-
     QObject *close_guard = nullptr;
 };
