@@ -32,8 +32,8 @@ public:
 
     // Waits while the queues are full. Returns true once the sample is in;
     // false, with nothing put, as soon as keepWaiting() turns false (it is
-    // asked again at least every PollInterval while waiting). keepWaiting is
-    // called without the queues' lock held.
+    // asked again every PollIntervalMs while waiting; an empty one waits for
+    // room without end). keepWaiting is called without the queues' lock held.
     bool put(const Sample &sample, const std::function<bool()> &keepWaiting);
 
     // Never waits: false, with nothing put, when the queues are full.

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <exception>
 #include <limits>
+#include <numeric>
 #include <optional>
 
 namespace {
@@ -65,74 +66,95 @@ std::optional<qint64> parseWholeNumber(const QString &text)
     return static_cast<qint64>(value);
 }
 
-// How many summary levels a line keeps: level j summarises buckets of
-// 4 << j samples, so the coarsest covers 2^25 samples (about 194 days).
+// A line keeps the smallest and largest sample of each aligned block of
+// 4, 8, 16, ... samples of its series; level j holds the blocks of 4 << j
+// samples. 24 levels reach blocks of 2^25 samples (about 194 days).
 constexpr int kLevels = 24;
 constexpr int kFirstShift = 2;
 
+struct Extremes
+{
+    double min = std::numeric_limits<double>::infinity();
+    double max = -std::numeric_limits<double>::infinity();
+
+    void add(double v)
+    {
+        if (v < min)
+            min = v;
+        if (v > max)
+            max = v;
+    }
+    void add(const Extremes &e)
+    {
+        if (e.min < min)
+            min = e.min;
+        if (e.max > max)
+            max = e.max;
+    }
+    bool empty() const { return min > max; }
+};
+
 } // namespace
 
-// One plotted line. Beside the graph it keeps, for its series list, the
-// smallest and largest sample of each bucket of 4, 8, 16, ... samples, brought
-// up to date as samples arrive. A tick then hands the graph only the points
-// that show: every sample of the visible span when that is short, otherwise
-// the extremes of the buckets of the finest level whose visible buckets fit
-// the plot's width. That is the same picture the full series gives (each
-// pixel column holds the samples' extremes), at a cost that does not grow
-// with the history.
+// One plotted line. A tick hands its graph only the points that show: every
+// sample of the visible span while there are few samples to a pixel, and
+// otherwise, like QCustomPlot's own sampling, a stroke from the smallest to
+// the largest sample of each pixel column. The block extremes, kept up to
+// date as samples arrive, give each column's extremes without walking its
+// samples, so a tick costs the same after a day as after a minute.
 struct TrendPlot::Line
 {
-    struct Bucket
-    {
-        int minIndex; // -1: no finite sample in the bucket
-        int maxIndex;
-    };
-
     QCPAxis *axis;
     QString color;
     QCPGraph *graph;
     bool stale = false; // the series list was replaced: summarise it anew
     int summarised = 0; // entries of the series list in the levels
-    std::vector<Bucket> levels[kLevels];
+    std::vector<Extremes> levels[kLevels];
     QVector<QCPGraphData> points;
 
     void absorb(const QVector<double> &y)
     {
         if (stale || y.size() < summarised) {
-            for (std::vector<Bucket> &level : levels)
+            for (std::vector<Extremes> &level : levels)
                 level.clear();
             summarised = 0;
             stale = false;
         }
         for (int i = summarised; i < y.size(); ++i) {
             const double v = y.at(i);
-            const bool gap = !std::isfinite(v);
             for (int j = 0; j < kLevels; ++j) {
-                std::vector<Bucket> &level = levels[j];
-                const size_t bucket = size_t(i) >> (kFirstShift + j);
-                if (bucket == level.size()) {
-                    level.push_back(gap ? Bucket{-1, -1} : Bucket{i, i});
-                    continue;
-                }
-                if (gap)
-                    continue;
-                Bucket &b = level.back();
-                if (b.minIndex < 0) {
-                    b = Bucket{i, i};
-                    continue;
-                }
-                if (v < y.at(b.minIndex))
-                    b.minIndex = i;
-                if (v > y.at(b.maxIndex))
-                    b.maxIndex = i;
+                std::vector<Extremes> &level = levels[j];
+                if ((size_t(i) >> (kFirstShift + j)) == level.size())
+                    level.emplace_back();
+                if (std::isfinite(v))
+                    level.back().add(v);
             }
         }
         summarised = y.size();
     }
 
-    // Hands the graph the points that show in view; budget is the number of
-    // buckets the plot's width takes.
-    void show(const QVector<int> &x, const QVector<double> &y, const QCPRange &view, int budget)
+    // Extremes of the samples first .. last (last < n), read from the blocks
+    // of level j that overlap them, or from the samples themselves for j < 0.
+    Extremes extremes(const QVector<double> &y, int first, int last, int j) const
+    {
+        Extremes e;
+        if (j < 0) {
+            for (int i = first; i <= last; ++i) {
+                const double v = y.at(i);
+                if (std::isfinite(v))
+                    e.add(v);
+            }
+            return e;
+        }
+        const int shift = kFirstShift + j;
+        const std::vector<Extremes> &level = levels[j];
+        for (size_t b = size_t(first) >> shift, end = size_t(last) >> shift; b <= end; ++b)
+            e.add(level[b]);
+        return e;
+    }
+
+    // Hands the graph the points that show in view, `pixels` wide.
+    void show(const QVector<int> &x, const QVector<double> &y, const QCPRange &view, int pixels)
     {
         points.clear();
         const int n = y.size();
@@ -141,40 +163,54 @@ struct TrendPlot::Line
         const double to = std::ceil(view.upper) + 1;
         const int first = from < 0 ? 0 : from > n ? n : int(from);
         const int last = to < 0 ? -1 : to > n - 1 ? n - 1 : int(to);
-        const int span = last - first + 1;
-        if (span > 0 && span <= 2 * budget) {
-            points.reserve(span);
+        const double perPixel = view.size() / pixels;
+        bool dense = false;
+        if (first > last) {
+            // nothing in view
+        } else if (last - first + 1 <= 2 * pixels || perPixel <= 2) {
+            points.reserve(last - first + 1);
             for (int i = first; i <= last; ++i)
                 points.append(QCPGraphData(x.at(i), MplCanvas::plotValue(y.at(i))));
-        } else if (span > 0) {
-            int j = 0;
-            while (j < kLevels - 1 && (span >> (kFirstShift + j)) > budget)
+        } else {
+            // Column c holds the samples whose places lie in
+            // [view.lower + c * perPixel, view.lower + (c + 1) * perPixel).
+            const auto columnOf = [&](int i) {
+                return int(std::floor((i - view.lower) / perPixel));
+            };
+            const auto firstIn = [&](int c) {
+                const double i = std::ceil(view.lower + c * perPixel);
+                return i < first ? first : i > last + 1 ? last + 1 : int(i);
+            };
+            dense = true;
+            const int c0 = columnOf(first), c1 = columnOf(last);
+            // Blocks of at most an eighth of a column, so a column's extremes
+            // take in no sample farther than that outside it.
+            int j = -1;
+            while (j + 1 < kLevels && (4 << (j + 1)) * 8 <= perPixel)
                 ++j;
-            const int shift = kFirstShift + j;
-            const std::vector<Bucket> &level = levels[j];
-            const size_t firstBucket = size_t(first) >> shift;
-            const size_t lastBucket = std::min(size_t(last) >> shift, level.size() - 1);
-            points.reserve(int(2 * (lastBucket - firstBucket + 1)) + 2);
-            // Like QCustomPlot's own sampling: the line starts and ends on
-            // real samples, and each bucket (a pixel or less wide) is drawn
-            // as a stroke from its smallest to its largest sample.
+            points.reserve(2 * (c1 - c0 + 1) + 2);
             points.append(QCPGraphData(x.at(first), MplCanvas::plotValue(y.at(first))));
-            for (size_t b = firstBucket; b <= lastBucket; ++b) {
-                const int start = std::max(int(b << shift), first);
-                const int end = std::min(int(((b + 1) << shift) - 1), last);
-                const double from = x.at(start);
-                const double width = x.at(end) - from;
-                const Bucket &bucket = level[b];
-                if (bucket.minIndex < 0) {
-                    points.append(QCPGraphData(from + 0.5 * width,
+            for (int c = c0; c <= c1; ++c) {
+                const int a = firstIn(c);
+                const int b = firstIn(c + 1) - 1;
+                if (a > b)
+                    continue;
+                const double left = x.at(a), width = x.at(b) - left;
+                const Extremes e = extremes(y, a, b, j);
+                if (e.empty()) {
+                    points.append(QCPGraphData(left + 0.5 * width,
                                                std::numeric_limits<double>::quiet_NaN()));
                     continue;
                 }
-                points.append(QCPGraphData(from + 0.25 * width, y.at(bucket.minIndex)));
-                points.append(QCPGraphData(from + 0.75 * width, y.at(bucket.maxIndex)));
+                points.append(QCPGraphData(left + 0.25 * width, e.min));
+                points.append(QCPGraphData(left + 0.75 * width, e.max));
             }
             points.append(QCPGraphData(x.at(last), MplCanvas::plotValue(y.at(last))));
         }
+        // Dense bands are drawn without antialiasing: at a stroke or more
+        // per pixel column it changes little of the picture and costs most
+        // of the drawing.
+        graph->setAntialiased(!dense);
         graph->data()->set(points, true);
     }
 };
@@ -256,8 +292,11 @@ void TrendPlot::update_plot_data()
             x.resize(1);
             x[0] = 0;
         }
-        for (int i = x.size(); i < n; ++i)
-            x.append(i);
+        if (x.size() < n) {
+            const int from = x.size();
+            x.resize(n);
+            std::iota(x.begin() + from, x.end(), from);
+        }
 
         m_canvas->xAxis->setLabel(QStringLiteral("Time"));
         ax1->setLabel(QStringLiteral("FC_V (V) - FC_A (A) - FC_T (") + QChar(0x00B0)
@@ -321,9 +360,12 @@ std::pair<QVector<int>, QVector<double>> TrendPlot::x_y_axis(bool state, QCPAxis
     try {
         line.absorb(y);
         // The time range this tick shows.
-        const QCPRange view = MplCanvas::limitsRange(x_axis, y_axis);
-        const int budget = 2 * std::max(m_canvas->width(), 400);
-        line.show(x, y, view, budget);
+        QCPRange view = MplCanvas::limitsRange(x_axis, y_axis);
+        if (!std::isfinite(view.lower) || !std::isfinite(view.upper))
+            view = m_canvas->xAxis->range(); // such edges are not applied
+        const int pixels = m_canvas->axes->width() > 50 ? m_canvas->axes->width()
+                                                        : std::max(m_canvas->width(), 400);
+        line.show(x, y, view, pixels);
         line.graph->setVisible(true);
     } catch (const std::exception &e) {
         line.stale = true;
@@ -346,7 +388,7 @@ void TrendPlot::zoom_in_clicked()
 {
     if (auto_y_axis == 0)
         auto_y_axis = 1;
-    const double last = x.last();
+    const double last = x.constLast();
     const double count = x.size();
     if (!(x_axis < last - last * 3 / 100))
         return;
