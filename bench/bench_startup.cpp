@@ -3,7 +3,10 @@
 // same binary, re-executed in a child mode, so they load the same libraries;
 // the difference is what the console builds before it shows its window.
 //
-//   bench_startup [runs]        (default 10 runs of each, offscreen)
+//   bench_startup [runs]        (default 10 runs of each)
+//
+// The children use the platform plugin that QT_QPA_PLATFORM names, else Qt's
+// default when a display is there (e.g. under xvfb-run), else offscreen.
 //
 // Run it from the repository root, or anywhere below a folder that holds
 // Resource/ (the console looks its images up in the working directory).
@@ -53,13 +56,9 @@ int runChild(const char *mode, int argc, char **argv)
     FirstExpose probe;
     app.installEventFilter(&probe);
     QMainWindow window;
-    if (std::strcmp(mode, "console") == 0) {
-        // What the entry does, step by step.
-        TestWindow console(&window);
-        prepare_main_window(&window);
-        window.show();
-        return app.exec();
-    }
+    std::unique_ptr<TestWindow> console;
+    if (std::strcmp(mode, "console") == 0)
+        console = start_console(&window);  // what the entry does before it shows
     window.show();
     return app.exec();
 }
@@ -76,12 +75,30 @@ QString resourceRoot()
     return QDir::currentPath();
 }
 
+// Whether the children can use a platform plugin of the environment's own: one
+// named by QT_QPA_PLATFORM, or Qt's default for a display that is there.
+bool hasDisplay(const QProcessEnvironment &env)
+{
+    return env.contains(QStringLiteral("QT_QPA_PLATFORM")) || !env.value(QStringLiteral("DISPLAY")).isEmpty()
+           || !env.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
+}
+
+QString platformName(const QProcessEnvironment &env)
+{
+    if (env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        return env.value(QStringLiteral("QT_QPA_PLATFORM"));
+    if (!hasDisplay(env))
+        return QStringLiteral("offscreen");
+    const QString display = env.value(QStringLiteral("WAYLAND_DISPLAY"), env.value(QStringLiteral("DISPLAY")));
+    return QStringLiteral("default for display %1").arg(display);
+}
+
 // Milliseconds from starting the child to its "shown" line; < 0 on failure.
 double timeOne(const QString &program, const QString &mode, const QString &workDir)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+    if (!hasDisplay(env))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.remove(QStringLiteral("QUORINVALE_EDITION"));
     child.setProcessEnvironment(env);
@@ -142,7 +159,8 @@ int main(int argc, char **argv)
 
     const double mb = median(bare);
     const double mc = median(console);
-    std::printf("start-up to first expose, median of %d runs (working directory %s)\n", runs,
+    std::printf("start-up to first expose, median of %d runs (platform %s, working directory %s)\n", runs,
+                qPrintable(platformName(QProcessEnvironment::systemEnvironment())),
                 qPrintable(QDir::toNativeSeparators(workDir)));
     std::printf("  bare QMainWindow: %8.1f ms\n", mb);
     std::printf("  console:          %8.1f ms\n", mc);

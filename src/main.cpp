@@ -11,8 +11,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QMainWindow window;
-    TestWindow console(&window);
-    prepare_main_window(&window);
+    const std::unique_ptr<TestWindow> console = start_console(&window);
     window.show();
     return app.exec();
 }

@@ -1,5 +1,7 @@
 #include "startup.h"
 
+#include "testwindow.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QMainWindow>
@@ -37,4 +39,12 @@ void prepare_main_window(QMainWindow *window)
     install_font_substitutions();
     window->setMinimumWidth(1250);
     window->setMinimumHeight(700);
+}
+
+std::unique_ptr<TestWindow> start_console(QMainWindow *window)
+{
+    install_font_substitutions();
+    auto console = std::make_unique<TestWindow>(window);
+    prepare_main_window(window);
+    return console;
 }

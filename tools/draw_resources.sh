@@ -37,11 +37,17 @@ jpeg() {
   convert "$@" -strip -quality 92 "$out/$file"
 }
 
+# The images that the console loads at start-up are stored at the largest size
+# their widget shows them (drawn on a larger canvas, then scaled): a bigger
+# file only costs decoding time.
+fit() { echo -filter Lanczos -resize "$1!"; }
+
 # Start/stop: a power symbol whose ring ends in the tail of a "Q".
 png "Q Transparent.png" -size 256x256 xc:none \
   -fill none -stroke "$ink" -strokewidth 18 -draw "stroke-linecap round arc 50,50 206,206 -58,238" \
   -draw "stroke-linecap round line 128,34 128,122" \
-  -stroke "$green" -draw "stroke-linecap round line 168,168 214,214"
+  -stroke "$green" -draw "stroke-linecap round line 168,168 214,214" \
+  $(fit 200x200)   # start/stop button: at most 200 px wide
 
 # Save: a floppy disk.
 png "Save Transparent.png" -size 256x256 xc:none \
@@ -50,7 +56,8 @@ png "Save Transparent.png" -size 256x256 xc:none \
   -strokewidth 10 -draw "rectangle 86,46 166,100" \
   -fill "$ink" -stroke none -draw "rectangle 138,56 154,90" \
   -fill none -stroke "$ink" -strokewidth 10 -draw "roundrectangle 74,136 182,206 6,6" \
-  -strokewidth 6 -draw "line 92,158 164,158" -draw "line 92,182 164,182"
+  -strokewidth 6 -draw "line 92,158 164,158" -draw "line 92,182 164,182" \
+  $(fit 200x200)   # save button: at most 200 px wide
 
 # Keyboard box: a faint keyboard outline behind the typed text.
 kb=(-size 120x44 xc:none -fill none -stroke "$dim" -strokewidth 2 -draw "roundrectangle 2,2 117,41 5,5"
@@ -69,7 +76,8 @@ png "Keyboard.png" "${kb[@]}"
 png "H2.png" -size 240x80 xc:none \
   -fill 'rgb(40,40,40)' -stroke "$cyan" -strokewidth 4 -draw "roundrectangle 14,10 206,70 30,30" \
   -fill 'rgb(40,40,40)' -draw "rectangle 206,30 222,50" -draw "line 222,40 234,40" -draw "line 230,28 230,52" \
-  -stroke none -fill "$ink" "${fontarg[@]}" -pointsize 40 -gravity center -annotate -8+0 "H2"
+  -stroke none -fill "$ink" "${fontarg[@]}" -pointsize 40 -gravity center -annotate -8+0 "H2" \
+  $(fit 120x50)    # l_hydrogen_img: at most 120 x 50
 
 # DC/DC converter: a box with the two symbols of direct current and the lettering.
 png "Dc.png" -size 200x100 xc:none \
@@ -78,7 +86,8 @@ png "Dc.png" -size 200x100 xc:none \
   -draw "line 20,24 60,24" -draw "line 20,34 28,34" -draw "line 36,34 44,34" -draw "line 52,34 60,34" \
   -draw "line 140,66 180,66" -draw "line 140,76 148,76" -draw "line 156,76 164,76" -draw "line 172,76 180,76" \
   -stroke none -fill "$ink" "${fontarg[@]}" -pointsize 20 -gravity northeast -annotate +14+14 "DC" \
-  -gravity southwest -annotate +14+14 "DC"
+  -gravity southwest -annotate +14+14 "DC" \
+  $(fit 120x80)    # l_battery_img: at most 120 x 80
 
 # Fuel cell: a stack of plates between two end plates, hydrogen in, power out.
 fc=(-size 200x200 xc:none -fill 'rgb(55,55,55)' -stroke "$ink" -strokewidth 3
@@ -90,7 +99,8 @@ done
 fc+=(-fill none -stroke "$ink" -strokewidth 3 -draw "line 38,40 38,22" -draw "line 38,22 80,22"
      -draw "line 162,40 162,22" -draw "line 162,22 120,22"
      -stroke "$red" -strokewidth 4 -draw "line 84,22 116,22"
-     -stroke none -fill "$ink" "${fontarg[@]}" -pointsize 24 -gravity south -annotate +0+2 "FC")
+     -stroke none -fill "$ink" "${fontarg[@]}" -pointsize 24 -gravity south -annotate +0+2 "FC"
+     $(fit 120x100))  # l_fc_img: at most 120 x 100
 png "Fc.png" "${fc[@]}"
 
 # Light buttons: a bulb switched on (warm, with rays) and off (grey outline).
