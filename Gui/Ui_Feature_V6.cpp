@@ -11,30 +11,14 @@
 // the widgets are created below, so that order matters.
 
 #include "Ui_Feature_V6.h"
+#include "form_build.h"
 #include "form_theme.h"
 
 #include <QtGui/QKeySequence>
 
+using namespace FormBuild;
+
 namespace {
-
-constexpr int kNoLimit = QWIDGETSIZE_MAX;
-
-const char kBoldItalic[] = "GeomGraphicW03-BoldItalic";
-const char kRegularIt[] = "GeomGraphicW03-RegularIt";
-const char kMainFamily[] = "Miriam CLM";
-
-// A font with the given family, bold and italic; pointSize 0 leaves the size
-// unset, so it resolves to the application's default size.
-QFont makeFont(const char *family, int pointSize, bool bold, bool italic)
-{
-    QFont font;
-    font.setFamily(QString::fromLatin1(family));
-    if (pointSize > 0)
-        font.setPointSize(pointSize);
-    font.setBold(bold);
-    font.setItalic(italic);
-    return font;
-}
 
 // Family only: the main window's font and what its direct children take.
 QFont mainFamilyFont()
@@ -49,16 +33,6 @@ QFont mainFamilyFont()
 QFont tabFont(int pointSize = 0)
 {
     return makeFont(kBoldItalic, pointSize, true, true);
-}
-
-void setPolicy(QWidget *w, QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical,
-               int horizontalStretch = 0, int verticalStretch = 0)
-{
-    QSizePolicy policy(horizontal, vertical);
-    policy.setHorizontalStretch(horizontalStretch);
-    policy.setVerticalStretch(verticalStretch);
-    policy.setHeightForWidth(w->sizePolicy().hasHeightForWidth());
-    w->setSizePolicy(policy);
 }
 
 QFrame *makePanelFrame(QWidget *parent, const char *name)

@@ -11,11 +11,12 @@
 // otherwise take from the tab widget (bold, italic) and from frame_10 (13 pt).
 
 #include "Ui_Feature_V6.h"
+#include "form_build.h"
 #include "form_theme.h"
 
-namespace {
+using namespace FormBuild;
 
-constexpr int kNoLimit = QWIDGETSIZE_MAX;
+namespace {
 
 // One gauge row: header label (column 1), value label (column 2), unit label
 // (column 3).
@@ -93,21 +94,11 @@ const SeparatorLine kLines[] = {
     { 20, &Ui_MainWindow::line_4, "line_4" },
 };
 
-QFont makeFont(const QString &family, int pointSize, bool bold, bool italic)
-{
-    QFont font;
-    font.setFamily(family);
-    font.setPointSize(pointSize);
-    font.setBold(bold);
-    font.setItalic(italic);
-    return font;
-}
-
 // What a widget in frame_10 without a font of its own ends up with: the tab
 // widget's family, bold and italic at the panel's 13 pt.
 QFont panelFont()
 {
-    QFont font = makeFont(QStringLiteral("GeomGraphicW03-BoldItalic"), 13, true, true);
+    QFont font = makeFont(kBoldItalic, 13, true, true);
     font.setWeight(75);
     return font;
 }
@@ -115,18 +106,9 @@ QFont panelFont()
 // Gauge label font (8 pt bold) plus the italic of the tab widget.
 QFont gaugeLabelFont()
 {
-    QFont font = makeFont(QStringLiteral("GeomGraphicW03-RegularIt"), 8, true, true);
+    QFont font = makeFont(kRegularIt, 8, true, true);
     font.setWeight(75);
     return font;
-}
-
-QSizePolicy expandingPolicy(const QWidget *w)
-{
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    policy.setHorizontalStretch(0);
-    policy.setVerticalStretch(0);
-    policy.setHeightForWidth(w->sizePolicy().hasHeightForWidth());
-    return policy;
 }
 
 QLabel *makeGaugeLabel(QFrame *panel, QGridLayout *grid, const char *name, int row, int column,
@@ -134,7 +116,7 @@ QLabel *makeGaugeLabel(QFrame *panel, QGridLayout *grid, const char *name, int r
 {
     QLabel *label = new QLabel(panel);
     label->setObjectName(QString::fromLatin1(name));
-    label->setSizePolicy(expandingPolicy(label));
+    setPolicy(label, QSizePolicy::Expanding, QSizePolicy::Expanding);
     label->setMinimumSize(minimum);
     label->setMaximumSize(maximum);
     label->setPalette(FormTheme::labelPalette());
@@ -150,11 +132,7 @@ QLabel *makePlainImageLabel(QFrame *panel, QGridLayout *grid, const char *name, 
 {
     QLabel *label = new QLabel(panel);
     label->setObjectName(QString::fromLatin1(name));
-    QSizePolicy sp(policy, policy);
-    sp.setHorizontalStretch(0);
-    sp.setVerticalStretch(0);
-    sp.setHeightForWidth(label->sizePolicy().hasHeightForWidth());
-    label->setSizePolicy(sp);
+    setPolicy(label, policy, policy);
     label->setMinimumSize(minimum);
     label->setMaximumSize(maximum);
     label->setFont(panelFont());
@@ -174,7 +152,7 @@ void Ui_MainWindow::setupGaugePanel(QMainWindow *MainWindow)
 
     frame_10 = new QFrame(tab_5);
     frame_10->setObjectName(QStringLiteral("frame_10"));
-    frame_10->setSizePolicy(expandingPolicy(frame_10));
+    setPolicy(frame_10, QSizePolicy::Expanding, QSizePolicy::Expanding);
     frame_10->setMinimumSize(QSize(400, 220));
     frame_10->setMaximumSize(QSize(kNoLimit, kNoLimit));
     frame_10->setFont(panelFont());
@@ -218,11 +196,11 @@ void Ui_MainWindow::setupGaugePanel(QMainWindow *MainWindow)
         if (r.row == 3) {
             l_fc_img = new QLabel(frame_10);
             l_fc_img->setObjectName(QStringLiteral("l_fc_img"));
-            l_fc_img->setSizePolicy(expandingPolicy(l_fc_img));
+            setPolicy(l_fc_img, QSizePolicy::Expanding, QSizePolicy::Expanding);
             l_fc_img->setMinimumSize(QSize(110, 70));
             l_fc_img->setMaximumSize(QSize(120, 100));
             l_fc_img->setPalette(FormTheme::labelPalette());
-            QFont font = makeFont(QStringLiteral("Arial"), 14, true, true);
+            QFont font = makeFont(kImageFamily, 14, true, true);
             font.setStyleStrategy(QFont::PreferDefault);
             l_fc_img->setFont(font);
             l_fc_img->setLayoutDirection(Qt::LeftToRight);
@@ -237,11 +215,11 @@ void Ui_MainWindow::setupGaugePanel(QMainWindow *MainWindow)
         } else if (r.row == 10) {
             pb_stasis_select = new QPushButton(frame_10);
             pb_stasis_select->setObjectName(QStringLiteral("pb_stasis_select"));
-            pb_stasis_select->setSizePolicy(expandingPolicy(pb_stasis_select));
+            setPolicy(pb_stasis_select, QSizePolicy::Expanding, QSizePolicy::Expanding);
             pb_stasis_select->setMinimumSize(QSize(105, 60));
             pb_stasis_select->setMaximumSize(QSize(135, 140));
             pb_stasis_select->setPalette(FormTheme::commandButtonPalette());
-            QFont font = makeFont(QStringLiteral("GeomGraphicW03-BoldItalic"), 9, true, true);
+            QFont font = makeFont(kBoldItalic, 9, true, true);
             font.setWeight(75);
             font.setKerning(false);
             font.setStyleStrategy(QFont::PreferDefault);

@@ -91,6 +91,15 @@ QPalette textBox(int fill)
     });
 }
 
+// Rounded dark buttons of the given grey, red under the mouse.
+QString darkButtonSheet(int fill)
+{
+    return QStringLiteral("QPushButton {border-radius: 7;}\n"
+                          "QPushButton{background-color: rgb(%1, %1, %1);}\n"
+                          "QPushButton::hover{background-color: rgb(180, 0, 0);}")
+        .arg(fill);
+}
+
 } // namespace
 
 namespace FormTheme {
@@ -237,16 +246,12 @@ QString separatorSheet()
 
 QString commandButtonSheet()
 {
-    return QStringLiteral("QPushButton {border-radius: 7;}\n"
-                          "QPushButton{background-color: rgb(35, 35, 35);}\n"
-                          "QPushButton::hover{background-color: rgb(180, 0, 0);}");
+    return darkButtonSheet(35);
 }
 
 QString plotButtonSheet()
 {
-    return QStringLiteral("QPushButton {border-radius: 7;}\n"
-                          "QPushButton{background-color: rgb(30, 30, 30);}\n"
-                          "QPushButton::hover{background-color: rgb(180, 0, 0);}");
+    return darkButtonSheet(30);
 }
 
 } // namespace FormTheme

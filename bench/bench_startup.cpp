@@ -11,6 +11,7 @@
 // Run it from the repository root, or anywhere below a folder that holds
 // Resource/ (the console looks its images up in the working directory).
 
+#include "edition.h"
 #include "startup.h"
 #include "testwindow.h"
 
@@ -100,7 +101,7 @@ double timeOne(const QString &program, const QString &mode, const QString &workD
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!hasDisplay(env))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.remove(QStringLiteral("QUORINVALE_EDITION"));
+    env.remove(QString::fromLatin1(kEditionVariable));
     child.setProcessEnvironment(env);
     child.setWorkingDirectory(workDir);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -118,33 +118,6 @@ QString trim_link_text(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-QByteArray encode_utf8_char(char32_t cp)
-{
-    QByteArray bytes;
-    if (cp < 0x80) {
-        bytes.append(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        bytes.append(static_cast<char>(0xC0 | (cp >> 6)));
-        bytes.append(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        if (cp >= 0xD800 && cp <= 0xDFFF)
-            throw SerialError(QStringLiteral("Cannot encode U+%1 as UTF-8 (surrogate)")
-                                  .arg(static_cast<uint>(cp), 4, 16, QLatin1Char('0')).toUpper());
-        bytes.append(static_cast<char>(0xE0 | (cp >> 12)));
-        bytes.append(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        bytes.append(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp <= 0x10FFFF) {
-        bytes.append(static_cast<char>(0xF0 | (cp >> 18)));
-        bytes.append(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        bytes.append(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        bytes.append(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        throw SerialError(QStringLiteral("Cannot encode code point 0x%1 as UTF-8")
-                              .arg(static_cast<uint>(cp), 0, 16));
-    }
-    return bytes;
-}
-
 QStringList list_serial_ports()
 {
     QStringList names;
@@ -268,14 +241,17 @@ void ControllerLink::write_to_fc(const QString &command)
 {
     std::lock_guard<std::mutex> commandLock(m_commandMutex);
     const QString line = command + QLatin1Char('\r');
-    for (int i = 0; i < line.size(); ++i) {
+    for (int i = 0; i < line.size();) {
+        // One character: a surrogate pair counts as one; a lone surrogate
+        // has no UTF-8 form.
         const QChar c = line.at(i);
-        char32_t cp = c.unicode();
-        if (c.isHighSurrogate() && i + 1 < line.size() && line.at(i + 1).isLowSurrogate()) {
-            cp = QChar::surrogateToUcs4(c, line.at(i + 1));
-            ++i;
-        }
-        const QByteArray bytes = encode_utf8_char(cp);
+        const int units =
+            c.isHighSurrogate() && i + 1 < line.size() && line.at(i + 1).isLowSurrogate() ? 2 : 1;
+        if (units == 1 && c.isSurrogate())
+            throw SerialError(QStringLiteral("Cannot encode U+%1 as UTF-8 (surrogate)")
+                                  .arg(QString::number(c.unicode(), 16).toUpper()));
+        const QByteArray bytes = line.mid(i, units).toUtf8();
+        i += units;
         {
             std::lock_guard<std::mutex> lock(m_portMutex);
             if (!ser)

@@ -39,10 +39,6 @@ private:
 bool is_link_space(QChar c);
 QString trim_link_text(const QString &text);
 
-// UTF-8 bytes of one code point (one to four bytes). Throws SerialError for a
-// surrogate or a value above U+10FFFF.
-QByteArray encode_utf8_char(char32_t codePoint);
-
 // Device names of the system's serial ports, in enumeration order, as they
 // are opened (full device path on Linux, "COMn" on Windows).
 QStringList list_serial_ports();
@@ -87,9 +83,10 @@ public:
     // Pauses 0.3 s, then takes every waiting byte as text.
     ReadResult read_fc();
 
-    // Writes `command` and "\r", one character per write and 50 ms after
-    // each. A failure throws SerialError at once; characters before it have
-    // gone out. Whole commands from different threads never interleave.
+    // Writes `command` and "\r", one character (its UTF-8 bytes) per write
+    // and 50 ms after each. A failure, a lone surrogate included, throws
+    // SerialError at once; characters before it have gone out. Whole
+    // commands from different threads never interleave.
     void write_to_fc(const QString &command);
 
 private:

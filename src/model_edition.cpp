@@ -18,19 +18,34 @@ void add(PanelOperation &op, const QStringList &names, bool enabled)
         op.steps.push_back({name, enabled});
 }
 
-QStringList blowerButtons()
+// The parts of the groups that the operations visit on their own.
+const QStringList &blowerLabels()
 {
-    return {QStringLiteral("pb_blower_increase_3"), QStringLiteral("pb_blower_decrease_3"),
-            QStringLiteral("pb_blower_auto")};
+    static const QStringList names{QStringLiteral("l_blw_header"), QStringLiteral("l_blw_unit"),
+                                   QStringLiteral("l_blw")};
+    return names;
+}
+
+const QStringList &blowerButtons()
+{
+    static const QStringList names{QStringLiteral("pb_blower_increase_3"),
+                                   QStringLiteral("pb_blower_decrease_3"),
+                                   QStringLiteral("pb_blower_auto")};
+    return names;
+}
+
+// The converter port's label and list.
+const QStringList &converterPort()
+{
+    static const QStringList names{QStringLiteral("label_35"), QStringLiteral("cb_com_port_k71")};
+    return names;
 }
 
 // The blower and stasis groups as hide_dru visits them: the blower row's
 // labels, the stasis group, then the blower buttons.
 QStringList hideDruOrder()
 {
-    return QStringList{QStringLiteral("l_blw_header"), QStringLiteral("l_blw_unit"),
-                       QStringLiteral("l_blw")}
-        + stasis_group() + blowerButtons();
+    return blowerLabels() + stasis_group() + blowerButtons();
 }
 
 std::map<PanelOp, PanelOperation> buildOperations()
@@ -49,7 +64,7 @@ std::map<PanelOp, PanelOperation> buildOperations()
     PanelOperation pro;
     pro.edition = PRO;
     pro.editionFirst = true;
-    add(pro, {QStringLiteral("label_35"), QStringLiteral("cb_com_port_k71")}, true);
+    add(pro, converterPort(), true);
     ops[PanelOp::pro] = pro;
 
     PanelOperation showVrn;
@@ -76,10 +91,7 @@ std::map<PanelOp, PanelOperation> buildOperations()
 
 const QStringList &blower_group()
 {
-    static const QStringList names{
-        QStringLiteral("l_blw_header"), QStringLiteral("l_blw_unit"), QStringLiteral("l_blw"),
-        QStringLiteral("pb_blower_increase_3"), QStringLiteral("pb_blower_decrease_3"),
-        QStringLiteral("pb_blower_auto")};
+    static const QStringList names = blowerLabels() + blowerButtons();
     return names;
 }
 
@@ -94,11 +106,11 @@ const QStringList &stasis_group()
 
 const QStringList &converter_group()
 {
-    static const QStringList names{
-        QStringLiteral("label_32"), QStringLiteral("label_33"), QStringLiteral("label_36"),
-        QStringLiteral("l_dcdcv"), QStringLiteral("l_dcdca"), QStringLiteral("l_dcdcw"),
-        QStringLiteral("label_53"), QStringLiteral("label_54"), QStringLiteral("label_55"),
-        QStringLiteral("label_35"), QStringLiteral("cb_com_port_k71")};
+    static const QStringList names =
+        QStringList{QStringLiteral("label_32"), QStringLiteral("label_33"), QStringLiteral("label_36"),
+                    QStringLiteral("l_dcdcv"), QStringLiteral("l_dcdca"), QStringLiteral("l_dcdcw"),
+                    QStringLiteral("label_53"), QStringLiteral("label_54"), QStringLiteral("label_55")}
+        + converterPort();
     return names;
 }
 

@@ -96,8 +96,6 @@ int remainingMs(std::chrono::steady_clock::time_point deadline)
 
 } // namespace
 
-SerialPort::SerialPort() = default;
-
 SerialPort::SerialPort(const QString &name, qint32 baudRate)
     : m_name(name), m_baudRate(baudRate)
 {
@@ -130,12 +128,6 @@ QString SerialPort::portName() const
     return m_name;
 }
 
-qint32 SerialPort::baudRate() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_baudRate;
-}
-
 void SerialPort::setReadTimeout(int ms)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -147,12 +139,6 @@ void SerialPort::setReadTimeout(int ms)
         SetCommTimeouts(static_cast<HANDLE>(m_handle), &timeouts);
     }
 #endif
-}
-
-int SerialPort::readTimeout() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_readTimeoutMs;
 }
 
 bool SerialPort::isOpen() const

@@ -11,7 +11,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <cstdint>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -30,7 +29,6 @@ private:
 class SerialPort
 {
 public:
-    SerialPort();
     SerialPort(const QString &name, qint32 baudRate);
     ~SerialPort();
 
@@ -41,11 +39,9 @@ public:
     void setPortName(const QString &name);
     void setBaudRate(qint32 baudRate);
     QString portName() const;
-    qint32 baudRate() const;
 
     // How long read() waits for the bytes it asks for (default 300 ms).
     void setReadTimeout(int ms);
-    int readTimeout() const;
 
     void open();                 // throws SerialError; the port stays closed on failure
     void close() noexcept;       // no effect on a closed port

@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "form_build.h"
 #include "testwindow.h"
 
 #include <QFont>
@@ -7,8 +8,12 @@
 #include <QMainWindow>
 #include <QStringList>
 
+namespace {
+
 const char *const kBoldItalicFontFile = "Resource/Geom Graphic W03 Bold Italic.ttf";
 const char *const kRegularItalicFontFile = "Resource/Geom Graphic W03 Regular Italic.ttf";
+
+} // namespace
 
 void register_application_fonts()
 {
@@ -20,10 +25,10 @@ void install_font_substitutions()
 {
     struct Substitute { const char *family; const char *free; };
     static const Substitute substitutes[] = {
-        {"GeomGraphicW03-BoldItalic", "URW Gothic"},
-        {"GeomGraphicW03-RegularIt", "URW Gothic"},
-        {"Miriam CLM", "Liberation Sans"},
-        {"Arial", "Liberation Sans"},
+        {FormBuild::kBoldItalic, "URW Gothic"},
+        {FormBuild::kRegularIt, "URW Gothic"},
+        {FormBuild::kMainFamily, "Liberation Sans"},
+        {FormBuild::kImageFamily, "Liberation Sans"},
     };
     const QStringList present = QFontDatabase().families();
     for (const Substitute &s : substitutes) {
@@ -36,7 +41,6 @@ void install_font_substitutions()
 void prepare_main_window(QMainWindow *window)
 {
     register_application_fonts();
-    install_font_substitutions();
     window->setMinimumWidth(1250);
     window->setMinimumHeight(700);
 }

@@ -8,12 +8,9 @@
 class QMainWindow;
 class TestWindow;
 
-// Font files looked up relative to the working directory.
-extern const char *const kBoldItalicFontFile;
-extern const char *const kRegularItalicFontFile;
-
-// Adds the two font files to the application's font database. A missing or
-// unreadable file is skipped silently.
+// Adds the two font files of Resource/ (relative to the working directory)
+// to the application's font database. A missing or unreadable file is
+// skipped silently.
 void register_application_fonts();
 
 // For each family the form names that the font database lacks, names a free
@@ -21,8 +18,8 @@ void register_application_fonts();
 // still draws in its own face: the substitute is only its fallback.
 void install_font_substitutions();
 
-// Fonts, substitutions, then the minimum size 1250 x 700. The window keeps
-// the size the form gave it.
+// The font files, then the minimum size 1250 x 700. The window keeps the
+// size the form gave it.
 void prepare_main_window(QMainWindow *window);
 
 // The entry's start-up up to showing the window: substitutions, the console

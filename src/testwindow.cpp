@@ -4,7 +4,6 @@
 #include "edition.h"
 #include "model_edition.h"
 #include "status_text.h"
-#include "user_name.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -82,8 +81,7 @@ TestWindow::TestWindow(QMainWindow *test_window)
         test_window->setWindowFlags(flags);
     else
         test_window->overrideWindowFlags(flags);
-    close_guard = new CloseRequestGuard(this);
-    test_window->installEventFilter(close_guard);
+    test_window->installEventFilter(new CloseRequestGuard(this));
     test_window->setWindowTitle(QStringLiteral("Quorinvale Fuel Cell - GUI"));
     const QPixmap logo(QStringLiteral("Resource/Quorinvale_Logo.jpeg"));
     if (!logo.isNull())
@@ -145,10 +143,9 @@ TestWindow::TestWindow(QMainWindow *test_window)
     unsaved = 0;
     read_continue = false;
 
-    // Ports, keyboard box and user.
+    // Ports and keyboard box (the user's name comes with the plot below).
     const QStringList ports = list_serial_ports();
     te_keyboard->clear();
-    pc_username = loggedInUserName();
     fill_port_lists(ports);
     unsaved_data.clear();
 
@@ -177,7 +174,7 @@ TestWindow::TestWindow(QMainWindow *test_window)
     // at one zero entry, both edges at 0 in following mode (AUTO SCALE), and
     // the four y limits read from the limit fields.
     plot = new TrendPlot(canvas, &queues, widgets, this);
-    plot->pc_username = pc_username;
+    pc_username = plot->pc_username; // the logged-in user's name, read once
 
     tabWidget->setCurrentIndex(0);
 

@@ -163,7 +163,4 @@ public:
     QList<QStringList> unsaved_data;
     std::atomic<int> basic_pro{0};
     QString path;
-
-private:
-    QObject *close_guard = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "mplcanvas.h"
 #include "seriesqueues.h"
+#include "user_name.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -238,16 +239,9 @@ TrendPlot::TrendPlot(MplCanvas *canvas, SeriesQueues *queues, const TrendPlotWid
     y_axis = 0;
     zoom_auto_scale_clicked();
 
-    qint64 limits[4];
-    if (readLimits(limits)) {
-        y1_min_lim = limits[0];
-        y1_max_lim = limits[1];
-        y2_min_lim = limits[2];
-        y2_max_lim = limits[3];
-    } else {
+    if (!readLimits())
         diagnostic(QStringLiteral("y limits: not whole numbers, keeping %1 %2 %3 %4")
                        .arg(y1_min_lim).arg(y1_max_lim).arg(y2_min_lim).arg(y2_max_lim));
-    }
 }
 
 TrendPlot::~TrendPlot() = default;
@@ -430,10 +424,11 @@ void TrendPlot::move_right_clicked()
     y_axis = y_axis + shift_left_count;
 }
 
-bool TrendPlot::readLimits(qint64 (&limits)[4]) const
+bool TrendPlot::readLimits()
 {
     const QLineEdit *fields[4] = {m_widgets.le_y1_min_lim, m_widgets.le_y1_max_lim,
                                   m_widgets.le_y2_min_lim, m_widgets.le_y2_max_lim};
+    qint64 limits[4];
     for (int i = 0; i < 4; ++i) {
         if (!fields[i])
             return false;
@@ -442,6 +437,10 @@ bool TrendPlot::readLimits(qint64 (&limits)[4]) const
             return false;
         limits[i] = *value;
     }
+    y1_min_lim = limits[0];
+    y1_max_lim = limits[1];
+    y2_min_lim = limits[2];
+    y2_max_lim = limits[3];
     return true;
 }
 
@@ -453,17 +452,10 @@ void TrendPlot::applyLimits()
 
 void TrendPlot::set_range()
 {
-    // All four fields are read before any limit changes: a field that is not
-    // a whole number leaves all four as they were.
-    qint64 limits[4];
-    if (!readLimits(limits)) {
+    if (!readLimits()) {
         diagnostic(QStringLiteral("SET RANGE: a limit is not a whole number"));
         return;
     }
-    y1_min_lim = limits[0];
-    y1_max_lim = limits[1];
-    y2_min_lim = limits[2];
-    y2_max_lim = limits[3];
     applyLimits();
 }
 

@@ -9,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "user_name.h"
-
 class QCheckBox;
 class QCPAxis;
 class QCPGraph;
@@ -81,6 +79,8 @@ public:
     qint64 y2_min_lim = 0;
     qint64 y2_max_lim = 3000;
 
+    // The logged-in user's name, read once at construction; it fills the
+    // proposed capture path.
     QString pc_username;
 
 public slots:
@@ -98,7 +98,9 @@ private:
     struct Line;
 
     Line &lineFor(QCPAxis *axis, const QString &color);
-    bool readLimits(qint64 (&limits)[4]) const;
+    // Reads the four limit fields as whole numbers and takes them, all four or,
+    // when one does not read, none.
+    bool readLimits();
     void applyLimits();
 
     MplCanvas *m_canvas;

@@ -16,7 +16,6 @@
 #include <QTextBlock>
 #include <QtTest>
 
-#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,11 +38,6 @@ struct Console
 
 const QString kBaud = QStringLiteral("57600");
 const QString kWelcome = QStringLiteral("\nWelcome to Quorinvale");
-
-qint64 msBetween(ControllerFixture::Clock::time_point a, ControllerFixture::Clock::time_point b)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
-}
 
 QStringList paragraphs(const QPlainTextEdit *display)
 {
@@ -251,7 +245,7 @@ void TestLinkWindow::commandAndAnswerThroughWindow()
     const auto times = fixture.byteTimes();
     QCOMPARE(int(times.size()), 7);
     for (size_t i = 1; i < times.size(); ++i)
-        QVERIFY2(msBetween(times[i - 1], times[i]) >= 40,
+        QVERIFY2(ControllerFixture::msBetween(times[i - 1], times[i]) >= 40,
                  qPrintable(QStringLiteral("gap before byte %1").arg(i)));
 
     // The answer comes back trimmed, ESC of the next screen kept.

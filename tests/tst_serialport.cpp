@@ -11,19 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <thread>
-
-using namespace std::chrono;
-
-namespace {
-
-qint64 msBetween(ControllerFixture::Clock::time_point a, ControllerFixture::Clock::time_point b)
-{
-    return duration_cast<milliseconds>(b - a).count();
-}
-
-} // namespace
 
 class TestSerialPort : public QObject
 {
@@ -37,6 +25,7 @@ private slots:
 
     void commandBytesAndPacing_data();
     void commandBytesAndPacing();
+    void loneSurrogateEndsCommand();
     void readTakesWhatWasWaiting();
     void readTrims_data();
     void readTrims();
@@ -194,12 +183,34 @@ void TestSerialPort::commandBytesAndPacing()
     for (int w = 0; w < writes.size(); ++w) {
         const int first = at;
         at += writes.at(w);
-        QVERIFY2(msBetween(times[first], times[at - 1]) < 20, "a character's bytes came apart");
+        QVERIFY2(ControllerFixture::msBetween(times[first], times[at - 1]) < 20,
+                 "a character's bytes came apart");
         if (w > 0) {
-            const qint64 gap = msBetween(times[first - 1], times[first]);
+            const qint64 gap = ControllerFixture::msBetween(times[first - 1], times[first]);
             QVERIFY2(gap >= 45, qPrintable(QStringLiteral("gap %1 ms before write %2").arg(gap).arg(w)));
         }
     }
+}
+
+void TestSerialPort::loneSurrogateEndsCommand()
+{
+    ControllerFixture fixture;
+    ControllerLink link;
+    openLink(link, fixture);
+
+    // A lone surrogate has no UTF-8 form: the command ends there, what came
+    // before it has gone out, and the link writes on.
+    const QString command = QStringLiteral("ab") + QChar(0xD800) + QStringLiteral("cd");
+    try {
+        link.write_to_fc(command);
+        QFAIL("a lone surrogate was written");
+    } catch (const SerialError &e) {
+        QVERIFY2(e.message().contains(QLatin1String("U+D800")), qPrintable(e.message()));
+    }
+    QVERIFY(fixture.waitForBytes(2, 1000));
+    link.write_to_fc(QStringLiteral("p"));
+    QVERIFY(fixture.waitForBytes(4, 1000));
+    QCOMPARE(fixture.received(), QByteArray("abp\r"));
 }
 
 // --- reading ---------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "mplcanvas.h"
 #include "seriesqueues.h"
 #include "trendplot.h"
+#include "user_name.h"
 
 #include <cmath>
 #include <memory>

@@ -39,6 +39,10 @@ public:
 
     QByteArray received() const;
     std::vector<Clock::time_point> byteTimes() const;   // one per received byte
+    static qint64 msBetween(Clock::time_point a, Clock::time_point b)
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
+    }
     void clearReceived();
 
     // Wait until at least n bytes / the given bytes have been received.
