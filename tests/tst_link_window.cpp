@@ -236,6 +236,7 @@ void TestLinkWindow::commandAndAnswerThroughWindow()
 
     // "values": six characters and a carriage return, 50 ms after each.
     QElapsedTimer timer;
+    const auto begun = ControllerFixture::Clock::now();
     timer.start();
     tw.write_to_fc(QStringLiteral("values"));
     const qint64 elapsed = timer.elapsed();
@@ -244,9 +245,11 @@ void TestLinkWindow::commandAndAnswerThroughWindow()
     QVERIFY2(elapsed >= 7 * 50 - 5, qPrintable(QString::number(elapsed)));
     const auto times = fixture.byteTimes();
     QCOMPARE(int(times.size()), 7);
+    // Byte i not before i x 50 ms into the command (from the start, so that a
+    // reader delayed on one byte cannot fail the next).
     for (size_t i = 1; i < times.size(); ++i)
-        QVERIFY2(ControllerFixture::msBetween(times[i - 1], times[i]) >= 40,
-                 qPrintable(QStringLiteral("gap before byte %1").arg(i)));
+        QVERIFY2(ControllerFixture::msBetween(begun, times[i]) >= 50 * qint64(i) - 1,
+                 qPrintable(QStringLiteral("byte %1 too early").arg(i)));
 
     // The answer comes back trimmed, ESC of the next screen kept.
     QVERIFY(fixture.send("\r\n[2J|FC_V:48.2 V|FAN:40 %|!Running\r\n\x1B"));

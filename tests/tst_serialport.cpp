@@ -164,6 +164,7 @@ void TestSerialPort::commandBytesAndPacing()
     openLink(link, fixture);
 
     QElapsedTimer timer;
+    const auto begun = ControllerFixture::Clock::now();
     timer.start();
     link.write_to_fc(command);
     const qint64 elapsed = timer.elapsed();
@@ -176,7 +177,9 @@ void TestSerialPort::commandBytesAndPacing()
     QVERIFY2(elapsed >= minimum - 2, qPrintable(QString::number(elapsed)));
     QVERIFY2(elapsed < minimum + 1500, qPrintable(QString::number(elapsed)));
 
-    // One character per write: its bytes together, 50 ms to the next one.
+    // One character per write: its bytes together, and character w not
+    // before w x 50 ms into the command. (Measured from the start: a reader
+    // delayed on one byte would shorten the gap to the next.)
     const auto times = fixture.byteTimes();
     QCOMPARE(int(times.size()), bytes.size());
     int at = 0;
@@ -185,10 +188,9 @@ void TestSerialPort::commandBytesAndPacing()
         at += writes.at(w);
         QVERIFY2(ControllerFixture::msBetween(times[first], times[at - 1]) < 20,
                  "a character's bytes came apart");
-        if (w > 0) {
-            const qint64 gap = ControllerFixture::msBetween(times[first - 1], times[first]);
-            QVERIFY2(gap >= 45, qPrintable(QStringLiteral("gap %1 ms before write %2").arg(gap).arg(w)));
-        }
+        const qint64 since = ControllerFixture::msBetween(begun, times[first]);
+        QVERIFY2(since >= 50 * w - 1,
+                 qPrintable(QStringLiteral("write %1 after %2 ms").arg(w).arg(since)));
     }
 }
 
