@@ -8,6 +8,7 @@
 
 #include "controller_fixture.h"
 #include "edition.h"
+#include "support/window_helpers.h"
 #include "testwindow.h"
 
 #include <QApplication>
@@ -29,23 +30,8 @@
 
 namespace {
 
-// One console on its own main window, as the entry builds it.
-struct Console
-{
-    QMainWindow window;
-    TestWindow tw{&window};
-};
-
 const QString kBaud = QStringLiteral("57600");
 const QString kWelcome = QStringLiteral("\nWelcome to Quorinvale");
-
-QStringList paragraphs(const QPlainTextEdit *display)
-{
-    QStringList out;
-    for (QTextBlock b = display->document()->begin(); b.isValid(); b = b.next())
-        out.append(b.text());
-    return out;
-}
 
 #ifdef Q_OS_UNIX
 // The output speed the device is set to, or 0 when it cannot be seen (the

@@ -2,6 +2,7 @@
 // display first, and the console's own message texts.
 
 #include "status_text.h"
+#include "support/window_helpers.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -9,14 +10,6 @@
 #include <QtTest>
 
 namespace {
-
-QStringList blocks(const QPlainTextEdit &display)
-{
-    QStringList out;
-    for (QTextBlock b = display.document()->begin(); b.isValid(); b = b.next())
-        out.append(b.text());
-    return out;
-}
 
 const QString kWelcome = QStringLiteral("\nWelcome to Quorinvale");
 
@@ -94,7 +87,7 @@ void TestStatusText::append()
     display.setPlainText(initial);
     for (const QString &text : texts)
         status_text::update_mesg(&display, text);
-    QCOMPARE(blocks(display), expected);
+    QCOMPARE(paragraphs(&display), expected);
 }
 
 void TestStatusText::routing_data()
@@ -139,7 +132,7 @@ void TestStatusText::routing()
             status_text::update_mesg(&display, t);
         });
     QCOMPARE(made, calls);
-    QCOMPARE(blocks(display), expected);
+    QCOMPARE(paragraphs(&display), expected);
     if (expected == QStringList{""})
         QVERIFY(display.document()->isEmpty());
 }

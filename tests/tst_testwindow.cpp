@@ -7,6 +7,7 @@
 #include "controller_link.h"
 #include "edition.h"
 #include "startup.h"
+#include "support/window_helpers.h"
 #include "testwindow.h"
 #include "user_name.h"
 
@@ -31,13 +32,6 @@
 #include <thread>
 
 namespace {
-
-// One console on its own main window, as the entry builds it.
-struct Console
-{
-    QMainWindow window;
-    TestWindow tw{&window};
-};
 
 const char *const kChildVariable = "QV_TST_TESTWINDOW_CHILD";
 
