@@ -11,9 +11,9 @@
 // Run it from the repository root, or anywhere below a folder that holds
 // Resource/ (the console looks its images up in the working directory).
 
-#include "edition.h"
-#include "startup.h"
-#include "testwindow.h"
+#include "console/edition.h"
+#include "console/startup.h"
+#include "console/testwindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "mplcanvas.h"
-#include "seriesqueues.h"
-#include "trendplot.h"
+#include "plot/mplcanvas.h"
+#include "plot/seriesqueues.h"
+#include "plot/trendplot.h"
 
 #include <algorithm>
 #include <cmath>

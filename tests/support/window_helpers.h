@@ -4,7 +4,7 @@
 // its status display. Header-only, so tests without the controller fixture
 // can use them on every platform.
 
-#include "testwindow.h"
+#include "console/testwindow.h"
 
 #include <QMainWindow>
 #include <QPlainTextEdit>

@@ -1,4 +1,4 @@
-#include "edition.h"
+#include "console/edition.h"
 
 #include <QtGlobal>
 

@@ -7,10 +7,10 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
-#include "mplcanvas.h"
-#include "seriesqueues.h"
-#include "trendplot.h"
-#include "user_name.h"
+#include "plot/mplcanvas.h"
+#include "plot/seriesqueues.h"
+#include "plot/trendplot.h"
+#include "console/user_name.h"
 
 #include <cmath>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "trendplot.h"
+#include "plot/trendplot.h"
 
-#include "mplcanvas.h"
-#include "seriesqueues.h"
-#include "user_name.h"
+#include "plot/mplcanvas.h"
+#include "plot/seriesqueues.h"
+#include "console/user_name.h"
 
 #include <QCheckBox>
 #include <QDir>

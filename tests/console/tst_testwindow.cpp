@@ -4,12 +4,12 @@
 //
 // QV_THREADED_TEST: signals are emitted from a std::thread.
 
-#include "controller_link.h"
-#include "edition.h"
-#include "startup.h"
+#include "serial/controller_link.h"
+#include "console/edition.h"
+#include "console/startup.h"
 #include "support/window_helpers.h"
-#include "testwindow.h"
-#include "user_name.h"
+#include "console/testwindow.h"
+#include "console/user_name.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "controller_link.h"
+#include "serial/controller_link.h"
 
 #include <QSerialPortInfo>
 

@@ -1,7 +1,7 @@
 // QV_THREADED_TEST: the producer/consumer cases run under ThreadSanitizer too.
 #include <QtTest>
 
-#include "seriesqueues.h"
+#include "plot/seriesqueues.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,9 +1,9 @@
-#include "testwindow.h"
+#include "console/testwindow.h"
 
-#include "controller_link.h"
-#include "edition.h"
-#include "model_edition.h"
-#include "status_text.h"
+#include "serial/controller_link.h"
+#include "console/edition.h"
+#include "console/model_edition.h"
+#include "console/status_text.h"
 
 #include <QDateTime>
 #include <QEvent>

@@ -7,9 +7,9 @@
 // QV_THREADED_TEST: signals are emitted from a std::thread.
 
 #include "controller_fixture.h"
-#include "edition.h"
+#include "console/edition.h"
 #include "support/window_helpers.h"
-#include "testwindow.h"
+#include "console/testwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

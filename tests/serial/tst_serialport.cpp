@@ -3,8 +3,8 @@
 // pseudo-terminal that plays the controller.
 
 #include "controller_fixture.h"
-#include "controller_link.h"
-#include "serialport.h"
+#include "serial/controller_link.h"
+#include "serial/serialport.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

@@ -1,7 +1,7 @@
 // Model recognition, the caption's edition suffix and the enabled state of
 // the 24 model- and edition-dependent widgets.
 
-#include "model_edition.h"
+#include "console/model_edition.h"
 
 #include <QComboBox>
 #include <QLabel>

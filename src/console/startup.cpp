@@ -1,7 +1,7 @@
-#include "startup.h"
+#include "console/startup.h"
 
 #include "form_build.h"
-#include "testwindow.h"
+#include "console/testwindow.h"
 
 #include <QFont>
 #include <QFontDatabase>

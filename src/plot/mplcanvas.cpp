@@ -1,4 +1,4 @@
-#include "mplcanvas.h"
+#include "plot/mplcanvas.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
-#include "model_edition.h"
+#include "console/model_edition.h"
 
-#include "controller_link.h"
+#include "serial/controller_link.h"
 
 #include <QLabel>
 #include <QObject>

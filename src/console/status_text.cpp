@@ -1,4 +1,4 @@
-#include "status_text.h"
+#include "console/status_text.h"
 
 #include <QPlainTextEdit>
 #include <QTextEdit>

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "mplcanvas.h"
+#include "plot/mplcanvas.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
 // The status display's rules: how texts are appended, when a text clears the
 // display first, and the console's own message texts.
 
-#include "status_text.h"
+#include "console/status_text.h"
 #include "support/window_helpers.h"
 
 #include <QPlainTextEdit>

@@ -7,10 +7,10 @@
 // below (queued, delivered in the order emitted) or through queued calls.
 
 #include "Ui_Feature_V6.h"
-#include "controller_link.h"
-#include "mplcanvas.h"
-#include "seriesqueues.h"
-#include "trendplot.h"
+#include "serial/controller_link.h"
+#include "plot/mplcanvas.h"
+#include "plot/seriesqueues.h"
+#include "plot/trendplot.h"
 
 #include <QDate>
 #include <QList>

@@ -1,8 +1,8 @@
 // Entry of the fuel-cell console: one application, one main window and the
 // console built on it. Resource/ is looked up in the working directory.
 
-#include "startup.h"
-#include "testwindow.h"
+#include "console/startup.h"
+#include "console/testwindow.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -1,4 +1,4 @@
-#include "user_name.h"
+#include "console/user_name.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "seriesqueues.h"
+#include "plot/seriesqueues.h"
 
 #include <chrono>
 

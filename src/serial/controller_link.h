@@ -7,7 +7,7 @@
 //
 // Widget-free: the port lists are filled by the window from list_serial_ports().
 
-#include "serialport.h"
+#include "serial/serialport.h"
 
 #include <QByteArray>
 #include <QString>
