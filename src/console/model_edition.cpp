@@ -145,7 +145,10 @@ QStringList apply_panel_operation(QObject *root, PanelOp op, std::atomic<int> &b
 
 std::optional<QString> firmware_name(const QString &text, bool trim)
 {
-    const int colon = text.indexOf(QLatin1Char(':'));
+    // The first ":" after the first "Firmware version": whatever the
+    // controller wrote before the answer ("Status: ok") does not count.
+    const int answer = text.indexOf(QLatin1String("Firmware version"));
+    const int colon = text.indexOf(QLatin1Char(':'), answer < 0 ? 0 : answer);
     if (colon < 0)
         return std::nullopt;
     int end = text.size();

@@ -56,7 +56,7 @@ const PanelOperation &panel_operation(PanelOp op);
 QStringList apply_panel_operation(QObject *root, PanelOp op, std::atomic<int> &basic_pro);
 
 // Firmware name of a text that holds "Firmware version": what follows the
-// text's first ":" up to the next ":" or line feed (or the end), every blank
+// first ":" after "Firmware version" up to the next ":" or line feed (or the end), every blank
 // removed. `trim` also trims white space at both ends (the firmware-version
 // request does, the polling loop does not). No ":" gives nothing.
 std::optional<QString> firmware_name(const QString &text, bool trim);

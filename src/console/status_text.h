@@ -21,6 +21,7 @@ inline const QString kCommunicationSetting =
 inline const QString kStasisErrorFormat = QStringLiteral("Error : {}");
 inline const QString kCsvAlreadyOpen =
     QStringLiteral("\n CSV file is already open; please close the file to save.");
+inline const QString kCsvCannotWriteFormat = QStringLiteral("\n CSV file cannot be written: {}");
 
 // Puts `value` in the place of the first "{}" of `format`; braces inside
 // `value` are kept as they are.

@@ -1,19 +1,29 @@
 #include "console/testwindow.h"
 
-#include "serial/controller_link.h"
+#include "console/background_file.h"
 #include "console/edition.h"
 #include "console/model_edition.h"
 #include "console/status_text.h"
+#include "serial/controller_link.h"
+#include "serial/serialport.h"
 
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QEvent>
+#include <QFileDialog>
 #include <QIcon>
+#include <QLabel>
 #include <QLocale>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QPixmapCache>
+#include <QTextCursor>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -53,6 +63,30 @@ const char *const kBackgroundOnSheet =
     "border-image: url(Resource/status_display_background_on.png);background-color: rgb(30, 30,30);";
 const char *const kBackgroundOffSheet =
     "border-image: url(Resource/status_display_background_off.png);background-color: rgb(30, 30,30);";
+const char *const kStartStopRunningSheet =
+    "image: url(Resource/Q Transparent.png);background-color: rgb(180, 0, 0);border-radius: 7;";
+const char *const kStartStopStoppedSheet =
+    "image: url(Resource/Q Transparent.png);background-color: rgb(40, 40, 40);border-radius: 7;";
+const char *const kSaveLoggingSheet =
+    "image: url(Resource/Save Transparent.png);background-color: rgb(180, 0, 0);border-radius: 7;";
+const char *const kSaveOffSheet =
+    "image: url(Resource/Save Transparent.png);background-color: rgb(40, 40, 40);border-radius: 7;";
+
+const char *const kBackgroundOnFile = "Resource/status_display_background_on.png";
+const char *const kBackgroundOffFile = "Resource/status_display_background_off.png";
+
+// The maker's web site, opened by the company-logo button.
+#ifndef QV_MAKER_URL
+#define QV_MAKER_URL "https://www.quorinvale.com/"
+#endif
+
+const QString kBaudRate = QStringLiteral("57600");
+const QString kEsc = QString(QChar(0x1B));
+
+void sleep_ms(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // Runs one panel operation on the form's widgets; a widget the form lacks is
 // worth a diagnostic line.
@@ -140,14 +174,12 @@ TestWindow::TestWindow(QMainWindow *test_window)
     error_data.clear();
     start_count = 0;
     file_save = 0;
-    unsaved = 0;
-    read_continue = false;
+    read_continue = false;   // the CSV log starts with no rows held
 
     // Ports and keyboard box (the user's name comes with the plot below).
     const QStringList ports = list_serial_ports();
     te_keyboard->clear();
     fill_port_lists(ports);
-    unsaved_data.clear();
 
     // Clock.
     update_date_time();
@@ -189,13 +221,33 @@ TestWindow::TestWindow(QMainWindow *test_window)
     hide_dru();
     basic();
 
-    path.clear();
+    csv_log.set_path(QString());
+
+    // Every "l_" label, for the telemetry parser's label writes.
+    for (QLabel *label : test_window->findChildren<QLabel *>()) {
+        if (label->objectName().startsWith(QLatin1String("l_")))
+            m_labels.insert(label->objectName(), label);
+    }
+    // The polling thread reads the keyboard box from this mirror.
+    connect(te_keyboard, &QTextEdit::textChanged, this,
+            [this] { keyboard_mirror.set_box_text(te_keyboard->toPlainText()); });
+    save_file_dialog = [](const QString &caption, const QString &proposal, const QString &filter) {
+        return QFileDialog::getSaveFileName(nullptr, caption, proposal, filter, nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
+    };
+    open_file_dialog = [](const QString &caption, const QString &folder) {
+        return QFileDialog::getOpenFileName(nullptr, caption, folder);
+    };
 
     if (editionFromEnvironment() == Edition::Pro)
         pro();
 }
 
-TestWindow::~TestWindow() = default;
+TestWindow::~TestWindow()
+{
+    read_continue = false;
+    end_polling_thread();
+}
 
 QString TestWindow::time_text(const QTime &time)
 {
@@ -307,6 +359,18 @@ void TestWindow::clear_update_mesg()
 void TestWindow::clear_te_keyboard()
 {
     status_text::clear_te_keyboard(te_keyboard);
+    keyboard_mirror.cleared();
+}
+
+void TestWindow::remove_sent_keyboard_text(const QString &sent)
+{
+    if (te_keyboard->toPlainText().startsWith(sent)) {
+        QTextCursor cursor(te_keyboard->document());
+        cursor.setPosition(0);
+        cursor.setPosition(sent.size(), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    keyboard_mirror.removed(sent, te_keyboard->toPlainText());
 }
 
 void TestWindow::update_combo_box(const QString &text)
@@ -329,6 +393,16 @@ void TestWindow::update_clear_status_display(const QString &text)
 
 void TestWindow::quit()
 {
+    // Rows held back get one more try; while they still cannot be written a
+    // first press only says so, and a second press within 10 s quits.
+    if (csv_log.unsaved() != 0) {
+        const telemetry::FileOutcome outcome = csv_log.write_held();
+        if (!outcome.ok() && !(m_quitArmed.isValid() && m_quitArmed.elapsed() < 10000)) {
+            tell_held_rows(outcome);
+            m_quitArmed.start();
+            return;
+        }
+    }
     // Ends the process at once: nothing is torn down behind a polling thread.
     std::cout.flush();
     std::fflush(nullptr);
@@ -337,27 +411,495 @@ void TestWindow::quit()
 
 void TestWindow::pb_company_clicked()
 {
-    // Opens the maker's web site; wired up with the operator commands.
+    QDesktopServices::openUrl(QUrl(QStringLiteral(QV_MAKER_URL)));
 }
 
-// --- Controller commands -----------------------------------------------
-// Each sends its command through the controller link while polling runs;
-// the link is wired in separately.
+// --- GUI hand-over ---------------------------------------------------------
 
-void TestWindow::pb_start_clicked() {}
-void TestWindow::pb_purge_clicked() {}
-void TestWindow::pb_blower_auto_clicked() {}
-void TestWindow::pb_blower_increase_3_clicked() {}
-void TestWindow::pb_blower_decrease_3_clicked() {}
-void TestWindow::pb_fan_auto_clicked() {}
-void TestWindow::pb_fan_speed_increase_5_clicked() {}
-void TestWindow::pb_fan_speed_decrease_5_clicked() {}
-void TestWindow::pb_fan_speed_increase_1_clicked() {}
-void TestWindow::pb_fan_speed_decrease_1_clicked() {}
-void TestWindow::pb_end_clicked() {}
-void TestWindow::pb_version_clicked() {}
-void TestWindow::pb_help_clicked() {}
-void TestWindow::pb_stasis_select_clicked() {}
+void TestWindow::on_gui(std::function<void()> f)
+{
+    if (QThread::currentThread() == thread())
+        f();
+    else
+        QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+}
+
+// --- CSV log ---------------------------------------------------------------
+
+void TestWindow::set_save_look(const char *sheet)
+{
+    pb_save->setStyleSheet(QString::fromLatin1(sheet));
+}
+
+void TestWindow::tell_held_rows(const telemetry::FileOutcome &outcome)
+{
+    emit sig_update_mesg(outcome.status == telemetry::FileOutcome::PermissionDenied
+                             ? status_text::kCsvAlreadyOpen
+                             : status_text::fill(status_text::kCsvCannotWriteFormat, outcome.cause));
+}
+
+void TestWindow::create_file_name()
+{
+    try {
+        write_to_fc(QStringLiteral("ver"));
+        sleep_ms(100);
+        const ReadResult answer = read_fc();
+        if (!answer.ok)
+            throw SerialError(answer.error);
+        if (!answer.text.contains(QLatin1String("Firmware version")))
+            return;
+        const std::optional<QString> name = firmware_name(answer.text, true);
+        if (!name)
+            throw SerialError(QStringLiteral("firmware answer without a name"));
+        csv_log.set_file_name(*name);
+        model_recognition(*name);
+    } catch (const SerialError &) {
+        csv_log.set_file_name(QStringLiteral("default"));
+    }
+}
+
+void TestWindow::firmware_request_pausing()
+{
+    // While polling runs, the exchange has the port to itself.
+    const bool polling = read_continue.load() && polling_thread_running();
+    if (polling) {
+        read_continue = false;
+        sleep_ms(200);
+        end_polling_thread();
+    }
+    create_file_name();
+    if (polling) {
+        read_continue = true;
+        start_polling_thread();
+    }
+}
+
+void TestWindow::write_csv(const QStringList &row)
+{
+    const telemetry::FileOutcome outcome = csv_log.write_row(row);
+    if (!outcome.ok())
+        tell_held_rows(outcome);
+}
+
+bool TestWindow::find_csv_file(const QString &name)
+{
+    bool found = false;
+    const telemetry::FileOutcome outcome = csv_log.find_csv_file(name, &found);
+    return outcome.ok() && found;
+}
+
+bool TestWindow::csv_header()
+{
+    const telemetry::FileOutcome outcome = csv_log.create_with_header();
+    if (!outcome.ok())
+        tell_held_rows(outcome);
+    return outcome.ok();
+}
+
+void TestWindow::save()
+{
+    if (file_save.load() == 0) {
+        // Switching on: the operator picks the file.
+        const std::optional<QString> remembered = csv_log.file_name();
+        if (!remembered || *remembered == QLatin1String("default"))
+            firmware_request_pausing();
+        l_file_name_csv->clear();
+        if (!csv_log.file_name())
+            csv_log.set_file_name(QStringLiteral("default"));
+        set_save_look(kSaveLoggingSheet);
+
+        const QString chosen = save_file_dialog(
+            QStringLiteral("Create/Select the CSV File to save report"),
+            telemetry::csv_path(csv_log.path(), csv_log.file_name().value_or(QString())),
+            QStringLiteral("Report (*.csv)"));
+        const int cut = std::max(chosen.lastIndexOf(QLatin1Char('/')),
+                                 chosen.lastIndexOf(QLatin1Char('\\')));
+        csv_log.set_path(cut < 0 ? QString() : chosen.left(cut));
+        const QString base = telemetry::base_before_csv(chosen.mid(cut + 1));
+        csv_log.set_file_name(base);
+
+        if (!base.isEmpty()) {
+            bool found = false;
+            telemetry::FileOutcome outcome = csv_log.find_csv_file(base, &found);
+            if (outcome.ok() && !found)
+                outcome = csv_log.create_with_header();
+            if (outcome.ok()) {
+                file_save = 1;
+                l_file_name_csv->setText(base + QStringLiteral(".csv"));
+                return;
+            }
+            tell_held_rows(outcome);
+        } else {
+            csv_log.set_file_name(remembered.value_or(QStringLiteral("default")));
+        }
+        l_file_name_csv->clear();
+        file_save = 0;
+        set_save_look(kSaveOffSheet);
+        return;
+    }
+
+    if (csv_log.unsaved() != 0) {
+        const telemetry::FileOutcome outcome = csv_log.write_held();
+        if (!outcome.ok()) {
+            tell_held_rows(outcome);
+            return;   // logging stays on while rows are held
+        }
+    }
+    l_file_name_csv->clear();
+    file_save = 0;
+    set_save_look(kSaveOffSheet);
+}
+
+// --- Telemetry -------------------------------------------------------------
+
+void TestWindow::update_values(const QString &screen)
+{
+    update_values(screen, error_data);
+}
+
+void TestWindow::update_values(const QString &screen, const QString &error_text)
+{
+    telemetry::ScreenResult result = telemetry::parse_screen(
+        screen, telemetry::time_stamp(QDateTime::currentDateTime()), error_text, converter_readings);
+    formatted_data = result.row;
+
+    if (!result.changes.empty()) {
+        on_gui([this, changes = std::move(result.changes)] {
+            for (const telemetry::WidgetChange &change : changes) {
+                if (change.kind == telemetry::WidgetChange::Stasis) {
+                    stasis_mode_status = change.stasis;
+                    pb_stasis_select->setStyleSheet(change.stasis == 1 ? telemetry::kStasisOnSheet
+                                                                        : telemetry::kStasisOffSheet);
+                } else if (QLabel *label = m_labels.value(change.name)) {
+                    label->setText(change.text);
+                }
+            }
+        });
+    }
+    if (!result.sample)
+        return;
+    if (QThread::currentThread() == thread()) {
+        // The plot timer runs on this thread: a full set of queues drops
+        // this screen's samples instead of waiting.
+        queues.tryPut(*result.sample);
+    } else {
+        // Gives up once polling is paused or stopped: the plot loses the
+        // sample, the row goes on.
+        queues.put(*result.sample, [this] { return read_continue.load(); });
+    }
+    if (!result.status_text)
+        return;
+    emit sig_clear_update_mesg();
+    update_clear_status_display(*result.status_text);
+    if (file_save.load() == 1 && result.row_complete)
+        write_csv(result.row);
+}
+
+void TestWindow::file_save_process()
+{
+    ReadResult answer;
+    try {
+        write_to_fc(QStringLiteral("values"));
+        answer = read_fc();
+    } catch (const SerialError &) {
+        return;
+    }
+    if (!answer.ok)
+        return;
+    const QStringList pieces = answer.text.split(status_text::kClearScreenMark);
+    for (const QString &piece : pieces) {
+        if (piece.startsWith(QLatin1Char('|')))
+            update_values(status_text::kClearScreenMark + piece);
+    }
+    if (answer.text.contains(QLatin1String("Entering to Starting phase...")))
+        emit sig_update_image_on();
+    if (answer.text.contains(QLatin1String("System Off")))
+        emit sig_update_image_off();
+}
+
+// --- Keyboard box ----------------------------------------------------------
+
+void TestWindow::verify_keyboard_entry()
+{
+    const keyboard::CompletedLines typed = keyboard::completed_lines(keyboard_mirror.text());
+    for (const QString &line : typed.lines) {
+        emit sig_update_mesg(line);
+        try {
+            write_to_fc(line);
+        } catch (const SerialError &) {
+            return;   // the line stays in the box for a later check
+        }
+        const QString sent = line + QLatin1Char('\n');
+        keyboard_mirror.mark_sent(sent);
+        on_gui([this, sent] { remove_sent_keyboard_text(sent); });
+    }
+}
+
+// --- Polling ---------------------------------------------------------------
+
+void TestWindow::start_polling_thread()
+{
+    end_polling_thread();
+    const int run = ++m_run;
+    m_pollThread = std::thread(&TestWindow::_run, this, run, cb_com_port->currentText(),
+                               cb_com_port_k71->currentText());
+}
+
+void TestWindow::end_polling_thread()
+{
+    // The thread never waits on this one: a full queue gives up once
+    // read_continue is cleared, and widget texts come from mirrors.
+    if (m_pollThread.joinable())
+        m_pollThread.join();
+}
+
+void TestWindow::_run(int run, QString fcPort, QString k71Port)
+{
+    if (basic_pro.load() == model_edition::PRO && !converter_opening(fcPort, k71Port)) {
+        emit sig_update_mesg(status_text::communication_error());
+        return;   // halted: read_continue stays set
+    }
+    std::deque<telemetry::Piece> queue;
+    int count = 0;
+    converter::ConverterStep k71;
+    while (read_continue.load()) {
+        QString failure;
+        if (!polling_pass(queue, count, k71, &failure)) {
+            emit sig_update_mesg(status_text::error_message(failure));
+            on_gui([this, run] { stop_after_failed_pass(run); });
+            return;
+        }
+    }
+}
+
+bool TestWindow::polling_pass(std::deque<telemetry::Piece> &queue, int &count,
+                              converter::ConverterStep &k71, QString *failure)
+{
+    const ReadResult read = ser.read_untrimmed();
+    on_gui([this] { update_date_time(); });
+    if (!read.ok) {
+        *failure = read.error.isEmpty() ? QStringLiteral("the controller port cannot be read")
+                                        : read.error;
+        return false;
+    }
+    error_data = telemetry::error_text_of(trim_link_text(read.text));
+    for (telemetry::Piece &piece : m_assembler.feed(read.text, {error_data, false}))
+        queue.push_back(std::move(piece));
+
+    bool keyboardChecked = false;
+    while (!queue.empty()) {
+        const telemetry::Piece piece = std::move(queue.front());
+        queue.pop_front();
+        if (!handle_piece(piece, queue, count, &keyboardChecked, failure))
+            return false;
+    }
+    if (!keyboardChecked)
+        verify_keyboard_entry();
+
+    on_gui([this] { edition_suffix(); });
+    if (basic_pro.load() == model_edition::PRO)
+        converter_step(k71);
+    return true;
+}
+
+bool TestWindow::handle_piece(const telemetry::Piece &piece, std::deque<telemetry::Piece> &queue,
+                              int &count, bool *keyboardChecked, QString *failure)
+{
+    const QString text = trim_link_text(piece.text);
+    if (text.isEmpty() || text == kEsc)
+        return true;
+
+    QString screen = text + QLatin1Char('\n');
+    emit sig_update_mesg(QStringLiteral("\n"));
+    if (piece.after_mark)
+        screen.prepend(status_text::kClearScreenMark);
+    if (screen.contains(QLatin1Char('|')))
+        update_values(screen, piece.tag.error_text);
+    else
+        update_clear_status_display(screen);
+
+    // Only the loop's own reads pace and trigger values requests.
+    if (!piece.tag.from_request) {
+        if (count >= 5 && file_save.load() == 1) {
+            values_request(queue);
+            count = 0;
+        }
+        ++count;
+        if (screen.contains(QLatin1String("successful")))
+            values_request(queue);
+    }
+    if (screen.contains(QLatin1String("Entering to Starting phase")))
+        emit sig_update_image_on();
+    if (screen.contains(QLatin1String("System Off")))
+        emit sig_update_image_off();
+    verify_keyboard_entry();
+    *keyboardChecked = true;
+
+    if (screen.contains(QLatin1String("Firmware version"))) {
+        const std::optional<QString> name = firmware_name(screen, false);
+        if (name)
+            on_gui([this, n = *name] { model_recognition(n); });
+        // Without a ":" there is no name (a help text naming the command):
+        // nothing to recognise, the pass goes on.
+    }
+    (void)failure;
+    return true;
+}
+
+void TestWindow::values_request(std::deque<telemetry::Piece> &queue)
+{
+    // The answer joins the stream: what the controller wrote meanwhile is
+    // handled too, after the pieces already waiting.
+    ReadResult answer;
+    try {
+        write_to_fc(QStringLiteral("values"));
+        answer = ser.read_untrimmed();
+    } catch (const SerialError &) {
+        return;
+    }
+    if (!answer.ok)
+        return;
+    const telemetry::ReadTag tag{telemetry::error_text_of(trim_link_text(answer.text)), true};
+    for (telemetry::Piece &piece : m_assembler.feed(answer.text, tag))
+        queue.push_back(std::move(piece));
+}
+
+void TestWindow::stop_after_failed_pass(int run)
+{
+    // A stop queued by an older run is void once a newer run has started.
+    if (run == m_run.load() && ser.is_open())
+        stop_condition();
+}
+
+// --- Start and stop --------------------------------------------------------
+
+void TestWindow::hide_quit_button() { pb_quit->setEnabled(false); }
+void TestWindow::show_quit_button() { pb_quit->setEnabled(true); }
+
+void TestWindow::hide_image_button()
+{
+    pb_light_on->setEnabled(false);
+    pb_light_off->setEnabled(false);
+}
+
+void TestWindow::show_image_button()
+{
+    pb_light_on->setEnabled(true);
+    pb_light_off->setEnabled(true);
+}
+
+void TestWindow::start()
+{
+    if (start_count == 0) {
+        if (!serial_configure(cb_com_port->currentText(), kBaudRate)) {
+            emit sig_update_mesg(status_text::communication_error());
+            return;
+        }
+        ser.close();
+        start_count = 1;
+    }
+    if (ser.is_open()) {
+        stop_condition();
+        return;
+    }
+
+    hide_image_button();
+    bool opened = false;
+    try {
+        ser.set_port(cb_com_port->currentText(), ControllerLink::kBaudRate);
+        opened = ser.open();
+    } catch (const SerialError &) {
+    }
+    if (!opened) {
+        emit sig_update_mesg(status_text::communication_error());
+        show_image_button();
+        return;
+    }
+    pb_start_stop->setStyleSheet(QString::fromLatin1(kStartStopRunningSheet));
+    hide_quit_button();
+    read_continue = true;
+    m_assembler.clear();
+
+    create_file_name();
+    file_save_process();
+    create_file_name();
+    save();
+    start_polling_thread();
+}
+
+void TestWindow::stop_condition()
+{
+    read_continue = false;
+    pb_start_stop->setStyleSheet(QString::fromLatin1(kStartStopStoppedSheet));
+    show_image_button();
+    show_quit_button();
+    sleep_ms(300);
+    if (file_save.load() == 1)
+        save();
+    end_polling_thread();
+    ser.close();
+}
+
+// --- Controller commands ---------------------------------------------------
+
+void TestWindow::write_button(const QString &data)
+{
+    read_continue = false;
+    sleep_ms(200);
+    end_polling_thread();
+    write_to_fc(data);   // a failure leaves polling paused (halted)
+    read_continue = true;
+    start_polling_thread();
+}
+
+void TestWindow::send_command(const QString &command, bool clearAlways, bool clearWhilePolling)
+{
+    if (clearAlways)
+        emit sig_clear_update_mesg();
+    if (!read_continue.load())
+        return;
+    if (clearWhilePolling)
+        emit sig_clear_update_mesg();
+    try {
+        write_button(command);
+    } catch (const SerialError &) {
+        // Halted: the start/stop button stops the console.
+    }
+}
+
+void TestWindow::pb_start_clicked() { send_command(QStringLiteral("start"), false, true); }
+void TestWindow::pb_purge_clicked() { send_command(QStringLiteral("p"), false, false); }
+void TestWindow::pb_blower_auto_clicked() { send_command(QStringLiteral("b"), false, false); }
+void TestWindow::pb_blower_increase_3_clicked() { send_command(QStringLiteral("]"), false, false); }
+void TestWindow::pb_blower_decrease_3_clicked() { send_command(QStringLiteral("["), false, false); }
+void TestWindow::pb_fan_auto_clicked() { send_command(QStringLiteral("f"), false, false); }
+void TestWindow::pb_fan_speed_increase_5_clicked() { send_command(QStringLiteral("="), false, false); }
+void TestWindow::pb_fan_speed_decrease_5_clicked() { send_command(QStringLiteral("-"), false, false); }
+void TestWindow::pb_fan_speed_increase_1_clicked() { send_command(QStringLiteral("0"), false, false); }
+void TestWindow::pb_fan_speed_decrease_1_clicked() { send_command(QStringLiteral("9"), false, false); }
+void TestWindow::pb_end_clicked() { send_command(QStringLiteral("end"), false, false); }
+void TestWindow::pb_version_clicked() { send_command(QStringLiteral("ver"), true, false); }
+void TestWindow::pb_help_clicked() { send_command(QStringLiteral("help"), true, false); }
+
+void TestWindow::pb_stasis_select_clicked()
+{
+    // Nothing to reverse before the controller has reported the mode.
+    if (!stasis_mode_status) {
+        emit sig_update_mesg(status_text::stasis_error(
+            QStringLiteral("no stasis mode reported by the controller yet; nothing sent")));
+        return;
+    }
+    try {
+        write_button(QStringLiteral("ss"));
+        sleep_ms(300);
+        write_button(*stasis_mode_status == 1 ? QStringLiteral("0") : QStringLiteral("1"));
+        sleep_ms(300);
+        write_button(QStringLiteral("values"));
+        sleep_ms(300);
+    } catch (const SerialError &e) {
+        emit sig_update_mesg(status_text::stasis_error(e.message()));
+    }
+}
 
 void TestWindow::pb_refresh_clicked()
 {
@@ -366,16 +908,48 @@ void TestWindow::pb_refresh_clicked()
     fill_port_lists(list_serial_ports());
 }
 
-// --- Start/stop and CSV logging ------------------------------------------
+// --- Converter link ----------------------------------------------------------
 
-void TestWindow::start()
+ControllerLink *TestWindow::serial_configure_k71(const QString &com, const QString &baud_rate)
 {
-    // Start and stop sequences of the controller link.
+    return ser_k71.serial_configure(com, baud_rate) ? &ser_k71 : nullptr;
 }
 
-void TestWindow::save()
+QString TestWindow::read_k71()
 {
-    // Switches CSV logging on or off.
+    const ReadResult read = ser_k71.read_fc();
+    return read.ok ? read.text : QString();
+}
+
+bool TestWindow::converter_opening(const QString &fcPort, const QString &k71Port)
+{
+    if (fcPort == k71Port)
+        return true;
+    serial_configure_k71(k71Port, kBaudRate);
+    if (!ser_k71.has_port())
+        return false;
+    ser_k71.close();
+    try {
+        ser_k71.set_port(k71Port, ControllerLink::kBaudRate);
+    } catch (const SerialError &) {
+        return false;
+    }
+    return ser_k71.open();
+}
+
+void TestWindow::converter_step(converter::ConverterStep &k71)
+{
+    if (!k71.next_pass())
+        return;
+    k71_data = read_k71();
+    k71.apply(k71_data, converter_readings);
+    if (!converter_readings)
+        return;
+    on_gui([this, r = *converter_readings] {
+        l_dcdcv->setText(r.v);
+        l_dcdca->setText(r.a);
+        l_dcdcw->setText(r.w);
+    });
 }
 
 // --- Status-display backgrounds ------------------------------------------
@@ -390,15 +964,29 @@ void TestWindow::update_image_off()
     pte_status_message->setStyleSheet(QString::fromLatin1(kBackgroundOffSheet));
 }
 
-void TestWindow::select_image_on()
+void TestWindow::choose_background(bool on)
 {
-    // Lets the operator pick the running-phase background.
+    const QString chosen =
+        open_file_dialog(on ? QStringLiteral("Select Running phase Background Image")
+                            : QStringLiteral("Select Standby phase Background Image"),
+                         on ? QStringLiteral("Light ON") : QStringLiteral("Light OFF"));
+    const background::CopyOutcome outcome =
+        background::copy_over(chosen, QString::fromLatin1(on ? kBackgroundOnFile : kBackgroundOffFile));
+    if (!outcome.ok) {
+        std::cout << background::failure_line(outcome).toStdString() << std::endl;
+        return;
+    }
+    // A picture of the same size and time stamp would otherwise come from the cache.
+    QPixmapCache::clear();
+    if (on)
+        update_image_on();
+    else
+        update_image_off();
 }
 
-void TestWindow::select_image_off()
-{
-    // Lets the operator pick the standby-phase background.
-}
+void TestWindow::select_image_on() { choose_background(true); }
+void TestWindow::select_image_off() { choose_background(false); }
+
 
 // --- Trend plot ------------------------------------------------------------
 

@@ -7,10 +7,15 @@
 // below (queued, delivered in the order emitted) or through queued calls.
 
 #include "Ui_Feature_V6.h"
-#include "serial/controller_link.h"
+#include "console/keyboard_mirror.h"
 #include "plot/mplcanvas.h"
 #include "plot/seriesqueues.h"
 #include "plot/trendplot.h"
+#include "serial/controller_link.h"
+#include "serial/converter_reading.h"
+#include "telemetry/csv_log.h"
+#include "telemetry/screen_assembler.h"
+#include "telemetry/telemetry_parser.h"
 
 #include <QDate>
 #include <QList>
@@ -19,9 +24,16 @@
 #include <QStringList>
 #include <QTime>
 
-#include <atomic>
-#include <optional>
+#include <QElapsedTimer>
+#include <QHash>
 
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <thread>
+
+class QLabel;
 class QMainWindow;
 class QTimer;
 
@@ -78,6 +90,52 @@ public:
     // Appends " - BASIC" or " - PRO" to a caption holding no "-". GUI thread.
     void edition_suffix();
 
+    // CSV log (GUI thread, but write_csv: any thread).
+    // Writes "ver", reads the answer and takes its firmware name as the log's
+    // base name ("default" on any failure); recognises the model.
+    void create_file_name();
+    // Writes the row, or holds it back, telling the operator, while the log
+    // cannot be written.
+    void write_csv(const QStringList &row);
+    bool find_csv_file(const QString &name);
+    // Creates the log with its header unless it exists; false on failure.
+    bool csv_header();
+    QString path() const { return csv_log.path(); }
+    std::optional<QString> file_name() const { return csv_log.file_name(); }
+    int unsaved() const { return csv_log.unsaved(); }
+    QList<QStringList> unsaved_data() const { return csv_log.unsaved_data(); }
+
+    // Telemetry: parses one screen and applies it (labels, stasis button,
+    // queues, status display, CSV row). The row's last column is the error
+    // text given, or that of the latest read.
+    void update_values(const QString &screen);
+    void update_values(const QString &screen, const QString &error_text);
+    // The values request of the start sequence (GUI thread).
+    void file_save_process();
+
+    // Keyboard box: sends every completed line typed (polling thread).
+    void verify_keyboard_entry();
+
+    // Polling, start and stop.
+    void stop_condition();
+    void hide_quit_button();
+    void show_quit_button();
+    void hide_image_button();
+    void show_image_button();
+    // Pauses polling, writes `data` and resumes polling on a new thread.
+    // Throws SerialError when the write fails; polling then stays paused.
+    void write_button(const QString &data);
+    bool polling_thread_running() const { return m_pollThread.joinable(); }
+
+    // Converter link (polling thread).
+    ControllerLink *serial_configure_k71(const QString &com, const QString &baud_rate);
+    QString read_k71();
+
+    // Stand-ins for the file dialogs; tests replace them.
+    std::function<QString(const QString &caption, const QString &proposal, const QString &filter)>
+        save_file_dialog;
+    std::function<QString(const QString &caption, const QString &folder)> open_file_dialog;
+
 signals:
     void sig_update_mesg(QString mesg);
     void sig_clear_update_mesg();
@@ -92,6 +150,8 @@ public slots:
     void clear_update_mesg();
     void clear_te_keyboard();
     void update_combo_box(const QString &text);
+    // Removes text that went to the controller from the start of the box.
+    void remove_sent_keyboard_text(const QString &sent);
 
     // Header bar.
     void update_date_time();
@@ -159,8 +219,40 @@ public:
     QString error_data;
     int start_count = 0;
     std::atomic<int> file_save{0};
-    int unsaved = 0;
-    QList<QStringList> unsaved_data;
     std::atomic<int> basic_pro{0};
-    QString path;
+    telemetry::CsvLog csv_log;   // path, file_name and the held rows, under its lock
+    QStringList formatted_data;
+    std::optional<int> stasis_mode_status;
+    // Converter: the latest readings (absent until the first converter read)
+    // and the text of that read.
+    std::optional<telemetry::ConverterReadings> converter_readings;
+    QString k71_data;
+    keyboard::KeyboardMirror keyboard_mirror;
+
+private:
+    // One polling thread: the loop and the steps of a pass.
+    void _run(int run, QString fcPort, QString k71Port);
+    bool polling_pass(std::deque<telemetry::Piece> &queue, int &count,
+                      converter::ConverterStep &k71, QString *failure);
+    bool handle_piece(const telemetry::Piece &piece, std::deque<telemetry::Piece> &queue,
+                      int &count, bool *keyboardChecked, QString *failure);
+    void values_request(std::deque<telemetry::Piece> &queue);
+    bool converter_opening(const QString &fcPort, const QString &k71Port);
+    void converter_step(converter::ConverterStep &k71);
+    void start_polling_thread();
+    void end_polling_thread();
+    void stop_after_failed_pass(int run);
+    // Runs `f` on the GUI thread: at once there, queued from the polling thread.
+    void on_gui(std::function<void()> f);
+    void firmware_request_pausing();
+    void send_command(const QString &command, bool clearAlways, bool clearWhilePolling);
+    void choose_background(bool on);
+    void set_save_look(const char *sheet);
+    void tell_held_rows(const telemetry::FileOutcome &outcome);
+
+    std::thread m_pollThread;
+    std::atomic<int> m_run{0};
+    telemetry::ScreenAssembler m_assembler;   // polling thread, or GUI while none runs
+    QHash<QString, QLabel *> m_labels;        // every "l_" label by object name
+    QElapsedTimer m_quitArmed;                // first quit press while rows are held
 };

@@ -212,6 +212,14 @@ void ControllerLink::close()
 
 ReadResult ControllerLink::read_fc()
 {
+    ReadResult result = read_untrimmed();
+    if (result.ok)
+        result.text = trim_link_text(result.text);
+    return result;
+}
+
+ReadResult ControllerLink::read_untrimmed()
+{
     pause(kReadPauseMs);
 
     ReadResult result;
@@ -233,7 +241,7 @@ ReadResult ControllerLink::read_fc()
         }
     }
     result.ok = true;
-    result.text = trim_link_text(text);
+    result.text = text;
     return result;
 }
 

@@ -82,6 +82,8 @@ public:
 
     // Pauses 0.3 s, then takes every waiting byte as text.
     ReadResult read_fc();
+    // The same, with the text as decoded (not trimmed).
+    ReadResult read_untrimmed();
 
     // Writes `command` and "\r", one character (its UTF-8 bytes) per write
     // and 50 ms after each. A failure, a lone surrogate included, throws

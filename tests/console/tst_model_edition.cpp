@@ -228,10 +228,12 @@ void TestModelEdition::firmwareName_data()
     QTest::newRow("answer line") << "\r\nFirmware version: DRU-2.1\r\n" << true << true << "DRU-2.1";
     QTest::newRow("blanks removed") << "Firmware version: DRU - 7\n" << false << true << "DRU-7";
     QTest::newRow("ends at next colon") << "Firmware version: VRN-3:12\n" << false << true << "VRN-3";
-    QTest::newRow("first colon of the text counts")
-        << "Info: Firmware version VRN-1\n" << false << true << "FirmwareversionVRN-1";
-    QTest::newRow("colon in the join text counts")
-        << "|FC_V:48 V|!ok\nFirmware version: DRU-1\n" << false << true << "48V|!ok";
+    QTest::newRow("colon before the answer does not count")
+        << "Status: ok\r\nFirmware version: DRU-2.1\r\n" << true << true << "DRU-2.1";
+    QTest::newRow("colon of an earlier screen does not count")
+        << "|FC_V:48 V|!ok\nFirmware version: DRU-1\n" << false << true << "DRU-1";
+    QTest::newRow("no colon after the answer")
+        << "Info: Firmware version VRN-1\n" << false << false << "";
     QTest::newRow("CR kept by the polling loop") << "Firmware version: VRN\r\n" << false << true << "VRN\r";
     QTest::newRow("CR trimmed by the request") << "Firmware version: VRN\r\n" << true << true << "VRN";
     QTest::newRow("tab kept") << "Firmware version:\tDRU-1\n" << false << true << "\tDRU-1";

@@ -188,10 +188,10 @@ void TestTestWindow::endStateOfConstruction()
     QCOMPARE(tw.file_save.load(), 0);
     QCOMPARE(tw.basic_pro.load(), 0);
     QCOMPARE(tw.start_count, 0);
-    QCOMPARE(tw.unsaved, 0);
-    QVERIFY(tw.unsaved_data.isEmpty());
+    QCOMPARE(tw.unsaved(), 0);
+    QVERIFY(tw.unsaved_data().isEmpty());
     QVERIFY(tw.error_data.isEmpty());
-    QVERIFY(tw.path.isEmpty());
+    QVERIFY(tw.path().isEmpty());
     QCOMPARE(tw.pc_username, loggedInUserName());
     QCOMPARE(tw.plot->pc_username, tw.pc_username);
 
@@ -647,7 +647,7 @@ void TestTestWindow::proEditionAtStartUp()
                        static_cast<QWidget *>(c->tw.pb_stasis_select),
                        static_cast<QWidget *>(c->tw.pb_blower_auto)})
         QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
-    QCOMPARE(c->tw.path, QString());
+    QCOMPARE(c->tw.path(), QString());
 
     // Without the setting the console stays BASIC.
     Console basic;

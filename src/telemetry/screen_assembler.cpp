@@ -1,0 +1,82 @@
+#include "telemetry/screen_assembler.h"
+
+#include <QLatin1String>
+
+#include <algorithm>
+#include <utility>
+
+namespace telemetry {
+
+namespace {
+
+const QLatin1String kMark("[2J");
+const QLatin1String kError("Error:");
+
+} // namespace
+
+QString error_text_of(const QString &readText)
+{
+    const int at = readText.indexOf(kError);
+    if (at < 0)
+        return QString();
+    const int from = at + kError.size();
+    int end = from;
+    while (end < readText.size()) {
+        const QChar c = readText.at(end);
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            break;
+        if (c == QLatin1Char('E') && readText.midRef(end, kError.size()) == kError)
+            break;
+        ++end;
+    }
+    return readText.mid(from, end - from);
+}
+
+std::vector<Piece> ScreenAssembler::feed(const QString &text, const ReadTag &tag)
+{
+    std::vector<Piece> done;
+    if (text.isEmpty()) {
+        if (m_open) {
+            done.push_back(std::move(m_piece));
+            clear();
+        }
+        return done;
+    }
+
+    if (!m_open) {
+        m_piece = Piece();
+        m_open = true;
+    }
+    // A piece takes the tag of the read that brings its first character.
+    if (m_piece.text.isEmpty())
+        m_piece.tag = tag;
+
+    // Only the open piece's last two characters can start a mark that this
+    // read completes; the rest of it was searched before.
+    QString &open = m_piece.text;
+    const int oldSize = open.size();
+    open += text;
+    int at = open.indexOf(kMark, std::max(0, oldSize - 2));
+    if (at < 0)
+        return done;
+
+    const QString rest = open.mid(at + kMark.size());
+    open.truncate(at);
+    done.push_back(std::move(m_piece));
+
+    int start = 0;
+    while ((at = rest.indexOf(kMark, start)) >= 0) {
+        done.push_back(Piece{rest.mid(start, at - start), true, tag});
+        start = at + kMark.size();
+    }
+    m_piece = Piece{rest.mid(start), true, tag};
+    return done;
+}
+
+void ScreenAssembler::clear()
+{
+    m_open = false;
+    m_piece = Piece();
+}
+
+} // namespace telemetry
