@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <mutex>
 
 namespace keyboard {
@@ -26,7 +27,9 @@ CompletedLines completed_lines(const QString &text);
 class KeyboardMirror
 {
 public:
-    // GUI thread: the box's plain text changed.
+    // GUI thread: the box's plain text changed. A change that takes the
+    // oldest sent text off the box's start is taken as its removal, so the
+    // box may report it before removed() is called.
     void set_box_text(const QString &text);
     // Polling thread: the box's text as it stands once every sent text is
     // gone from it; empty while the box no longer starts with sent text that
@@ -45,6 +48,8 @@ private:
     mutable std::mutex m_mutex;
     QString m_box;       // the box's text as the GUI last reported it
     QString m_pending;   // sent text the box still holds at its start
+    std::deque<int> m_sentSizes; // the sizes of the texts in m_pending
+    int m_seenRemoved = 0;       // removals seen in set_box_text, removed() to come
 };
 
 // Removes `sent` from the start of `boxText` when it stands there; otherwise

@@ -514,7 +514,8 @@ void TestWindow::save()
             QStringLiteral("Report (*.csv)"));
         const int cut = std::max(chosen.lastIndexOf(QLatin1Char('/')),
                                  chosen.lastIndexOf(QLatin1Char('\\')));
-        csv_log.set_path(cut < 0 ? QString() : chosen.left(cut));
+        // A file in the root folder keeps "/" as its folder.
+        csv_log.set_path(cut < 0 ? QString() : chosen.left(std::max(cut, 1)));
         const QString base = telemetry::base_before_csv(chosen.mid(cut + 1));
         csv_log.set_file_name(base);
 
@@ -690,8 +691,7 @@ bool TestWindow::polling_pass(std::deque<telemetry::Piece> &queue, int &count,
     while (!queue.empty()) {
         const telemetry::Piece piece = std::move(queue.front());
         queue.pop_front();
-        if (!handle_piece(piece, queue, count, &keyboardChecked, failure))
-            return false;
+        handle_piece(piece, queue, count, &keyboardChecked);
     }
     if (!keyboardChecked)
         verify_keyboard_entry();
@@ -702,12 +702,12 @@ bool TestWindow::polling_pass(std::deque<telemetry::Piece> &queue, int &count,
     return true;
 }
 
-bool TestWindow::handle_piece(const telemetry::Piece &piece, std::deque<telemetry::Piece> &queue,
-                              int &count, bool *keyboardChecked, QString *failure)
+void TestWindow::handle_piece(const telemetry::Piece &piece, std::deque<telemetry::Piece> &queue,
+                              int &count, bool *keyboardChecked)
 {
     const QString text = trim_link_text(piece.text);
     if (text.isEmpty() || text == kEsc)
-        return true;
+        return;
 
     QString screen = text + QLatin1Char('\n');
     emit sig_update_mesg(QStringLiteral("\n"));
@@ -742,8 +742,6 @@ bool TestWindow::handle_piece(const telemetry::Piece &piece, std::deque<telemetr
         // Without a ":" there is no name (a help text naming the command):
         // nothing to recognise, the pass goes on.
     }
-    (void)failure;
-    return true;
 }
 
 void TestWindow::values_request(std::deque<telemetry::Piece> &queue)

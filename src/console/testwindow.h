@@ -234,8 +234,8 @@ private:
     void _run(int run, QString fcPort, QString k71Port);
     bool polling_pass(std::deque<telemetry::Piece> &queue, int &count,
                       converter::ConverterStep &k71, QString *failure);
-    bool handle_piece(const telemetry::Piece &piece, std::deque<telemetry::Piece> &queue,
-                      int &count, bool *keyboardChecked, QString *failure);
+    void handle_piece(const telemetry::Piece &piece, std::deque<telemetry::Piece> &queue,
+                      int &count, bool *keyboardChecked);
     void values_request(std::deque<telemetry::Piece> &queue);
     bool converter_opening(const QString &fcPort, const QString &k71Port);
     void converter_step(converter::ConverterStep &k71);

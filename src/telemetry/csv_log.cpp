@@ -365,6 +365,9 @@ QString csv_path(const QString &folder, const QString &base)
     const QString name = safe_base_name(base) + QLatin1String(".csv");
     if (folder.isEmpty())
         return name;
+    // A root folder ("/") already ends with its separator.
+    if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QDir::separator()))
+        return folder + name;
     return folder + QDir::separator() + name;
 }
 

@@ -36,9 +36,23 @@ std::vector<Piece> ScreenAssembler::feed(const QString &text, const ReadTag &tag
 {
     std::vector<Piece> done;
     if (text.isEmpty()) {
-        if (m_open) {
-            done.push_back(std::move(m_piece));
-            clear();
+        if (!m_open)
+            return done;
+        // A read may have stopped inside a mark ("[" or "[2" at the end):
+        // that tail stays open, so the mark is still found when the rest
+        // comes; the text before it is complete.
+        int tail = 0;
+        if (m_piece.text.endsWith(QLatin1String("[2")))
+            tail = 2;
+        else if (m_piece.text.endsWith(QLatin1Char('[')))
+            tail = 1;
+        Piece held{m_piece.text.right(tail), false, m_piece.tag};
+        m_piece.text.chop(tail);
+        done.push_back(std::move(m_piece));
+        clear();
+        if (tail > 0) {
+            m_piece = std::move(held);
+            m_open = true;
         }
         return done;
     }

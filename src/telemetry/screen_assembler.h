@@ -38,7 +38,8 @@ public:
     // - the last piece is held open; the next read's text up to its first
     //   "[2J" is appended to it as it stands;
     // - an open piece is complete when a "[2J" follows it, or when a read
-    //   brings no new text (empty `text`); an open piece that is still empty
+    //   brings no new text (empty `text`); a "[" or "[2" at its end then
+    //   stays open as the start of a mark cut by the read; an open piece that is still empty
     //   then comes out as an empty piece, so that the pieces and the marks
     //   between them (after_mark) give back the fed text exactly;
     // - a piece's tag is that of the read that brings its first character

@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 using keyboard::KeyboardMirror;
@@ -93,10 +95,14 @@ void TestKeyboardMirror::ordering_data()
         << QStringList{"box a\n", "sent a\n", "box a\nb\n", "sent b\n", "box a\nb\nc", "removed a\n|b\nc",
                        "removed b\n|c"}
         << QStringList{"a\n", "", "b\n", "", "c", "c", "c"};
+    QTest::newRow("box reports the removal before removed()")
+        << QStringList{"box ver\nhe", "sent ver\n", "box he", "removed ver\n|he", "box he\n"}
+        << QStringList{"ver\nhe", "he", "he", "he", "he\n"};
     QTest::newRow("same line again while the box is being emptied")
-        << QStringList{"box a\n", "sent a\n", "box a\na\n", "sent a\n", "box a\n", "removed a\n|a\n",
-                       "removed a\n|"}
-        << QStringList{"a\n", "", "a\n", "", "", "", ""};
+        << QStringList{"box ver\n", "sent ver\n", "box ver\nver\n", "sent ver\n", "box ver\nver\nver\n",
+                       "box ver\nver\n", "removed ver\n|ver\nver\n", "sent ver\n", "box ver\n",
+                       "removed ver\n|ver\n", "box ", "removed ver\n|"}
+        << QStringList{"ver\n", "", "ver\n", "", "ver\n", "ver\n", "ver\n", "", "", "", "", ""};
     QTest::newRow("cleared drops box and sent text")
         << QStringList{"box ver\nhe", "sent ver\n", "cleared", "box x\n", "removed ver\n|x\n"}
         << QStringList{"ver\nhe", "he", "", "x\n", "x\n"};
@@ -130,9 +136,9 @@ void TestKeyboardMirror::ordering()
     QCOMPARE(seen, texts);
 }
 
-// A polling thread takes completed lines from the mirror and asks the GUI
-// (this thread) by queued calls to remove them from the box, while this
-// thread types, sometimes several lines at once, and reports every change of
+// A polling thread takes completed lines from the mirror and queues their
+// removal for the GUI (this thread), which types meanwhile, sometimes several
+// lines at once, runs the queued removals in order and reports every change of
 // the box the way its text-changed handler does.
 void TestKeyboardMirror::everyLineSentOnceWhileTyping()
 {
@@ -144,36 +150,47 @@ void TestKeyboardMirror::everyLineSentOnceWhileTyping()
     const QString keys = typed.join(QLatin1Char('\n')) + QLatin1Char('\n');
 
     KeyboardMirror mirror;
-    QObject gui;
-    QString box;
+    std::mutex queueMutex;
+    std::deque<QString> removals; // the queued calls to the GUI thread
     std::atomic<bool> stop{false};
     std::atomic<int> sentCount{0};
     QStringList sent;
 
     std::thread polling([&] {
+        QRandomGenerator pause(17);
         while (!stop.load()) {
             const QString text = mirror.text();
             const keyboard::CompletedLines done = keyboard::completed_lines(text);
             if (done.consumed > 0) {
-                const QString prefix = text.left(done.consumed);
                 sent += done.lines;
-                mirror.mark_sent(prefix);
+                mirror.mark_sent(text.left(done.consumed));
                 sentCount += done.lines.size();
-                QMetaObject::invokeMethod(
-                    &gui,
-                    [&, prefix] {
-                        // The box reports its change before the removal
-                        // is reported; the polling thread may read between.
-                        box = keyboard::without_sent_prefix(box, prefix);
-                        mirror.set_box_text(box);
-                        std::this_thread::sleep_for(std::chrono::microseconds(100));
-                        mirror.removed(prefix, box);
-                    },
-                    Qt::QueuedConnection);
+                std::lock_guard<std::mutex> lock(queueMutex);
+                removals.push_back(text.left(done.consumed));
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(random.bounded(300)));
+            std::this_thread::sleep_for(std::chrono::microseconds(pause.bounded(300)));
         }
     });
+
+    QString box;
+    const auto runQueuedRemovals = [&] {
+        for (;;) {
+            QString prefix;
+            {
+                std::lock_guard<std::mutex> lock(queueMutex);
+                if (removals.empty())
+                    return;
+                prefix = std::move(removals.front());
+                removals.pop_front();
+            }
+            // The box reports its change before the removal is reported; the
+            // polling thread may read in between.
+            box = keyboard::without_sent_prefix(box, prefix);
+            mirror.set_box_text(box);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            mirror.removed(prefix, box);
+        }
+    };
 
     QRandomGenerator typing(99);
     for (int at = 0; at < keys.size();) {
@@ -182,18 +199,23 @@ void TestKeyboardMirror::everyLineSentOnceWhileTyping()
         at += size;
         mirror.set_box_text(box);
         if (typing.bounded(3) == 0)
-            QCoreApplication::processEvents();
+            runQueuedRemovals();
         if (typing.bounded(20) == 0)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     const QDeadlineTimer deadline(20000);
-    while (sentCount.load() < typed.size() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (sentCount.load() < typed.size() && !deadline.hasExpired()) {
+        runQueuedRemovals();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     // Time for a wrong second send to show.
-    QTest::qWait(50);
+    for (int i = 0; i < 50; ++i) {
+        runQueuedRemovals();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     stop = true;
     polling.join();
-    QCoreApplication::processEvents();
+    runQueuedRemovals();
 
     QCOMPARE(sent, typed);
     QCOMPARE(box, QString());

@@ -275,6 +275,7 @@ void TestCsvLog::csvPath_data()
     QTest::newRow("name cannot leave the folder")
         << "/data" << "../../etc/x" << QString("/data%1....etcx.csv").arg(sep);
     QTest::newRow("empty name") << "/data" << "" << QString("/data%1.csv").arg(sep);
+    QTest::newRow("root folder") << "/" << "run" << "/run.csv";
 }
 
 void TestCsvLog::csvPath()

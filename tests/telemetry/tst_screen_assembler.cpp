@@ -164,14 +164,18 @@ void TestScreenAssembler::reads_data()
         << QStringList{"a[", "2Jb", ""} << QStringList{"a", "^b"} << false;
     QTest::newRow("mark over three reads")
         << QStringList{"[", "2", "J", "x", ""} << QStringList{"", "^x"} << false;
-    QTest::newRow("an empty read inside a mark ends the piece")
-        << QStringList{"a[2", "", "Jb", ""} << QStringList{"a[2", "Jb"} << false;
+    QTest::newRow("an empty read inside a mark keeps the mark whole")
+        << QStringList{"a[2", "", "Jb", ""} << QStringList{"a", "", "^b"} << false;
+    QTest::newRow("an empty read after a lone [")
+        << QStringList{"a[", "", "", "x", ""} << QStringList{"a", "", "[x"} << false;
     QTest::newRow("several marks in one read")
         << QStringList{"a[2Jb[2Jc", ""} << QStringList{"a", "^b", "^c"} << false;
     QTest::newRow("adjacent marks")
         << QStringList{"[2J[2J", ""} << QStringList{"", "^", "^"} << false;
     QTest::newRow("mark-like text is kept")
-        << QStringList{"[2j [2 J 2J[", ""} << QStringList{"[2j [2 J 2J["} << false;
+        << QStringList{"[2j [2 J 2J[", ""} << QStringList{"[2j [2 J 2J"} << true;
+    QTest::newRow("a held [ goes with the next text")
+        << QStringList{"ab[", "", "c", ""} << QStringList{"ab", "[c"} << false;
 }
 
 void TestScreenAssembler::reads()
