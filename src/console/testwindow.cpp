@@ -169,6 +169,7 @@ TestWindow::TestWindow(QMainWindow *test_window)
     connect(pb_light_on, &QPushButton::clicked, this, &TestWindow::select_image_on);
     connect(pb_light_off, &QPushButton::clicked, this, &TestWindow::select_image_off);
     connect(pb_stasis_select, &QPushButton::clicked, this, &TestWindow::pb_stasis_select_clicked);
+    connect(this, &TestWindow::sig_gui_call, this, &TestWindow::run_gui_call, Qt::QueuedConnection);
 
     // Console flags.
     error_data.clear();
@@ -418,10 +419,30 @@ void TestWindow::pb_company_clicked()
 
 void TestWindow::on_gui(std::function<void()> f)
 {
-    if (QThread::currentThread() == thread())
+    if (QThread::currentThread() == thread()) {
         f();
-    else
-        QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+        return;
+    }
+    // One queued signal per call keeps the calls in order with the other
+    // signals; the call itself travels under our own lock.
+    {
+        std::lock_guard<std::mutex> lock(m_guiCallsMutex);
+        m_guiCalls.push_back(std::move(f));
+    }
+    emit sig_gui_call();
+}
+
+void TestWindow::run_gui_call()
+{
+    std::function<void()> f;
+    {
+        std::lock_guard<std::mutex> lock(m_guiCallsMutex);
+        if (m_guiCalls.empty())
+            return;
+        f = std::move(m_guiCalls.front());
+        m_guiCalls.pop_front();
+    }
+    f();
 }
 
 // --- CSV log ---------------------------------------------------------------

@@ -30,6 +30,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -143,6 +144,8 @@ signals:
     void sig_update_combo_box(QString text);
     void sig_update_image_on();
     void sig_update_image_off();
+    // Carries one call of the polling thread to the GUI thread (on_gui).
+    void sig_gui_call();
 
 public slots:
     // Status display and keyboard box.
@@ -152,6 +155,11 @@ public slots:
     void update_combo_box(const QString &text);
     // Removes text that went to the controller from the start of the box.
     void remove_sent_keyboard_text(const QString &sent);
+
+private slots:
+    void run_gui_call();
+
+public slots:
 
     // Header bar.
     void update_date_time();
@@ -250,6 +258,8 @@ private:
     void set_save_look(const char *sheet);
     void tell_held_rows(const telemetry::FileOutcome &outcome);
 
+    std::mutex m_guiCallsMutex;
+    std::deque<std::function<void()>> m_guiCalls;
     std::thread m_pollThread;
     std::atomic<int> m_run{0};
     telemetry::ScreenAssembler m_assembler;   // polling thread, or GUI while none runs

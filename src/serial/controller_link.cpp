@@ -3,6 +3,7 @@
 #include <QSerialPortInfo>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace {
@@ -118,7 +119,12 @@ QString trim_link_text(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-QStringList list_serial_ports()
+namespace {
+
+std::mutex g_prefetchMutex;
+std::future<QStringList> g_prefetch;
+
+QStringList enumerate_serial_ports()
 {
     QStringList names;
     const auto ports = QSerialPortInfo::availablePorts();
@@ -130,6 +136,25 @@ QStringList list_serial_ports()
 #endif
     }
     return names;
+}
+
+} // namespace
+
+void prefetch_serial_ports()
+{
+    std::lock_guard<std::mutex> lock(g_prefetchMutex);
+    if (!g_prefetch.valid())
+        g_prefetch = std::async(std::launch::async, enumerate_serial_ports);
+}
+
+QStringList list_serial_ports()
+{
+    std::future<QStringList> prefetched;
+    {
+        std::lock_guard<std::mutex> lock(g_prefetchMutex);
+        prefetched = std::move(g_prefetch);
+    }
+    return prefetched.valid() ? prefetched.get() : enumerate_serial_ports();
 }
 
 ControllerLink::ControllerLink() = default;

@@ -42,6 +42,10 @@ QString trim_link_text(const QString &text);
 // Device names of the system's serial ports, in enumeration order, as they
 // are opened (full device path on Linux, "COMn" on Windows).
 QStringList list_serial_ports();
+// Starts enumerating the ports on another thread; the next
+// list_serial_ports() takes that result. Scanning the system's ttys can
+// take longer than building the window, so the entry starts it first.
+void prefetch_serial_ports();
 
 struct ReadResult
 {

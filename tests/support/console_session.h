@@ -11,10 +11,20 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 struct ConsoleSession
 {
@@ -83,3 +93,221 @@ struct ConsoleSession
         spinUntil([] { return false; }, ms);
     }
 };
+
+// A second descriptor on the console's end of the pseudo-terminal: it shows
+// how many bytes the controller sent that no read of the console has taken
+// yet. Open it before the console opens the port.
+class PortInputWatch
+{
+public:
+    explicit PortInputWatch(const QString &portName)
+        : m_fd(::open(portName.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC))
+    {
+    }
+    ~PortInputWatch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    PortInputWatch(const PortInputWatch &) = delete;
+    PortInputWatch &operator=(const PortInputWatch &) = delete;
+
+    bool isValid() const { return m_fd >= 0; }
+    // Bytes waiting on the console's end; -1 when that cannot be told.
+    int waiting() const
+    {
+        int n = 0;
+        return m_fd >= 0 && ::ioctl(m_fd, FIONREAD, &n) == 0 ? n : -1;
+    }
+    // After a send: lets the GUI thread run until the bytes have reached the
+    // console's end (up to 100 ms) and a read has taken all of them.
+    bool waitTaken(int ms) const
+    {
+        QElapsedTimer t;
+        t.start();
+        while (waiting() == 0 && t.elapsed() < 100)
+            idle();
+        while (waiting() != 0) {
+            if (t.elapsed() > ms)
+                return false;
+            idle();
+        }
+        return true;
+    }
+
+private:
+    static void idle()
+    {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        ::usleep(1000);
+    }
+    int m_fd = -1;
+};
+
+// The data rows of a CSV log (header dropped; fields split at "," since the
+// console's values hold none), or none while the file is missing.
+inline QList<QStringList> csvDataRows(const QString &file)
+{
+    QList<QStringList> rows;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return rows;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+    for (int i = 1; i < lines.size(); ++i) {
+        if (!lines.at(i).isEmpty())
+            rows.append(lines.at(i).split(QLatin1Char(',')));
+    }
+    return rows;
+}
+
+// Every record of a CSV file, header included (records end with CR LF; a
+// quoted field may hold commas, quotes and line ends), or none while the
+// file is missing. A last record without CR LF is dropped: it was cut.
+inline QList<QStringList> csvRecords(const QString &file)
+{
+    QList<QStringList> records;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return records;
+    const QString text = QString::fromUtf8(f.readAll());
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c != QLatin1Char('"'))
+                field += c;
+            else if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"'))
+                field += text.at(++i);
+            else
+                quoted = false;
+        } else if (c == QLatin1Char('"') && field.isEmpty()) {
+            quoted = true;
+        } else if (c == QLatin1Char(',')) {
+            record << field;
+            field.clear();
+        } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
+            record << field;
+            field.clear();
+            records << record;
+            record.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    return records;
+}
+
+// Ends the process with a message naming the step when the scope is not
+// left within `ms`: a hang fails the test at once instead of at its time-out.
+class HangGuard
+{
+public:
+    HangGuard(const char *step, int ms)
+        : m_thread([this, step, ms] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (!m_cond.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_done; }))
+                  qFatal("hang: %s did not finish within %d ms", step, ms);
+          })
+    {
+    }
+    ~HangGuard()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_cond.notify_all();
+        m_thread.join();
+    }
+    HangGuard(const HangGuard &) = delete;
+    HangGuard &operator=(const HangGuard &) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+// A controller whose valid screens are numbered: each carries its own FC_V
+// (fcV(n)), and sentScreens() lists them in the order their last byte went
+// out, the answers to "values" included. While a hold() lives no answer goes
+// out, so a screen written in parts is never split by one. Never hang the
+// controller up while holding one (its answers run on the fixture's thread).
+class NumberedScreens
+{
+public:
+    explicit NumberedScreens(ControllerFixture &controller)
+        : m_controller(controller)
+    {
+    }
+
+    static QByteArray fcV(int n) { return QByteArray::number(n) + ".25"; }
+
+    // "ver" gets a firmware line, "values" the next numbered screen.
+    void answerVerAndValues(const QByteArray &firmware = "VRN-1.0")
+    {
+        std::shared_ptr<State> state = m_state;
+        ControllerFixture *controller = &m_controller;   // alive while its thread answers
+        m_controller.setResponder([state, controller, firmware](const QByteArray &line) -> QByteArray {
+            if (line == "ver")
+                return "\r\nFirmware version: " + firmware + "\r\n";
+            if (line == "values") {
+                std::lock_guard<std::mutex> hold(state->sending);
+                const QByteArray v = takeNumber(*state);
+                if (controller->send(ConsoleSession::screen(v, " Values")))
+                    noteSent(*state, v);
+            }
+            return QByteArray();
+        });
+    }
+
+    std::unique_lock<std::mutex> hold() { return std::unique_lock<std::mutex>(m_state->sending); }
+    // The FC_V of the next screen (taken: never used twice).
+    QByteArray next() { return takeNumber(*m_state); }
+    bool send(const QByteArray &bytes) { return m_controller.send(bytes); }
+    // The screen with this FC_V went out whole.
+    void sent(const QByteArray &v) { noteSent(*m_state, v); }
+    QList<QByteArray> sentScreens() const
+    {
+        std::lock_guard<std::mutex> lock(m_state->data);
+        return m_state->sent;
+    }
+
+private:
+    struct State
+    {
+        std::mutex sending;
+        mutable std::mutex data;
+        int next = 1;
+        QList<QByteArray> sent;
+    };
+    static QByteArray takeNumber(State &s)
+    {
+        std::lock_guard<std::mutex> lock(s.data);
+        return fcV(s.next++);
+    }
+    static void noteSent(State &s, const QByteArray &v)
+    {
+        std::lock_guard<std::mutex> lock(s.data);
+        s.sent << v;
+    }
+
+    ControllerFixture &m_controller;
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+// The 16 values of the CSV row that ConsoleSession::screen(fcV) gives (after
+// the time stamp, before the Remark).
+inline QStringList screenRowValues(const QByteArray &fcV)
+{
+    return QStringList{QString::fromUtf8(fcV), QStringLiteral("38.5"), QStringLiteral("0.55"),
+                       QStringLiteral("12.30"), QStringLiteral("40.1"), QStringLiteral("0.54"),
+                       QStringLiteral("556.0"), QStringLiteral("35"), QStringLiteral("150"),
+                       QStringLiteral("12.5"), QStringLiteral("40"), QStringLiteral("21.0"),
+                       QStringLiteral("25.10"), QStringLiteral("5.0"), QStringLiteral("3.3"),
+                       QStringLiteral("40")};
+}
