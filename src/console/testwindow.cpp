@@ -663,6 +663,7 @@ void TestWindow::start_polling_thread()
 {
     end_polling_thread();
     const int run = ++m_run;
+    m_pollAlive = true;
     m_pollThread = std::thread(&TestWindow::_run, this, run, cb_com_port->currentText(),
                                cb_com_port_k71->currentText());
 }
@@ -677,6 +678,12 @@ void TestWindow::end_polling_thread()
 
 void TestWindow::_run(int run, QString fcPort, QString k71Port)
 {
+    struct Alive
+    {
+        std::atomic<bool> &flag;
+        ~Alive() { flag = false; }
+    } alive{m_pollAlive};
+
     if (basic_pro.load() == model_edition::PRO && !converter_opening(fcPort, k71Port)) {
         emit sig_update_mesg(status_text::communication_error());
         return;   // halted: read_continue stays set

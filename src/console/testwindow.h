@@ -126,7 +126,8 @@ public:
     // Pauses polling, writes `data` and resumes polling on a new thread.
     // Throws SerialError when the write fails; polling then stays paused.
     void write_button(const QString &data);
-    bool polling_thread_running() const { return m_pollThread.joinable(); }
+    // A polling thread exists and has not ended (a halted one has).
+    bool polling_thread_running() const { return m_pollAlive.load(); }
 
     // Converter link (polling thread).
     ControllerLink *serial_configure_k71(const QString &com, const QString &baud_rate);
@@ -261,6 +262,7 @@ private:
     std::mutex m_guiCallsMutex;
     std::deque<std::function<void()>> m_guiCalls;
     std::thread m_pollThread;
+    std::atomic<bool> m_pollAlive{false};
     std::atomic<int> m_run{0};
     telemetry::ScreenAssembler m_assembler;   // polling thread, or GUI while none runs
     QHash<QString, QLabel *> m_labels;        // every "l_" label by object name

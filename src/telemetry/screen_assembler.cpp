@@ -1,5 +1,7 @@
 #include "telemetry/screen_assembler.h"
 
+#include "serial/controller_link.h"
+
 #include <QLatin1String>
 
 #include <algorithm>
@@ -38,6 +40,14 @@ std::vector<Piece> ScreenAssembler::feed(const QString &text, const ReadTag &tag
     if (text.isEmpty()) {
         if (!m_open)
             return done;
+        // A screen whose "!" has not come yet (or nothing yet after its
+        // mark) waits a little longer: a line that stalls inside a screen
+        // must not cut it in two.
+        const bool unfinished =
+            (m_piece.text.contains(QLatin1Char('|')) && !m_piece.text.contains(QLatin1Char('!')))
+            || (m_piece.after_mark && trim_link_text(m_piece.text).isEmpty());
+        if (unfinished && ++m_quietReads <= kMaxQuietReads)
+            return done;
         // A read may have stopped inside a mark ("[" or "[2" at the end):
         // that tail stays open, so the mark is still found when the rest
         // comes; the text before it is complete.
@@ -57,6 +67,7 @@ std::vector<Piece> ScreenAssembler::feed(const QString &text, const ReadTag &tag
         return done;
     }
 
+    m_quietReads = 0;
     if (!m_open) {
         m_piece = Piece();
         m_open = true;
@@ -90,6 +101,7 @@ std::vector<Piece> ScreenAssembler::feed(const QString &text, const ReadTag &tag
 void ScreenAssembler::clear()
 {
     m_open = false;
+    m_quietReads = 0;
     m_piece = Piece();
 }
 

@@ -38,7 +38,9 @@ public:
     // - the last piece is held open; the next read's text up to its first
     //   "[2J" is appended to it as it stands;
     // - an open piece is complete when a "[2J" follows it, or when a read
-    //   brings no new text (empty `text`); a "[" or "[2" at its end then
+    //   brings no new text (empty `text`), or, for a telemetry screen whose
+    //   "!" has not come yet ("|" but no "!", or only white space after its
+    //   mark), after kMaxQuietReads such reads in a row; a "[" or "[2" at its end then
     //   stays open as the start of a mark cut by the read; an open piece that is still empty
     //   then comes out as an empty piece, so that the pieces and the marks
     //   between them (after_mark) give back the fed text exactly;
@@ -49,7 +51,10 @@ public:
     void clear();
     bool has_open_piece() const { return m_open; }
 
+    static constexpr int kMaxQuietReads = 6;
+
 private:
+    int m_quietReads = 0;
     bool m_open = false;
     Piece m_piece;
 };

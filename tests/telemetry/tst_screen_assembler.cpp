@@ -154,8 +154,10 @@ void TestScreenAssembler::reads_data()
         << QStringList{"ab", "cd", ""} << QStringList{"abcd"} << false;
     QTest::newRow("empty read completes the open piece")
         << QStringList{"[2Jabc", ""} << QStringList{"", "^abc"} << false;
-    QTest::newRow("empty open piece completed by an empty read")
-        << QStringList{"x[2J", ""} << QStringList{"x", "^"} << false;
+    QTest::newRow("nothing after a mark waits for the screen")
+        << QStringList{"x[2J", ""} << QStringList{"x"} << true;
+    QTest::newRow("nothing after a mark, for long")
+        << QStringList{"x[2J", "", "", "", "", "", "", ""} << QStringList{"x", "^"} << false;
     QTest::newRow("empty reads with nothing open")
         << QStringList{"", ""} << QStringList{} << false;
     QTest::newRow("mark cut [2 | J")
@@ -168,10 +170,14 @@ void TestScreenAssembler::reads_data()
         << QStringList{"a[2", "", "Jb", ""} << QStringList{"a", "", "^b"} << false;
     QTest::newRow("an empty read after a lone [")
         << QStringList{"a[", "", "", "x", ""} << QStringList{"a", "", "[x"} << false;
+    QTest::newRow("a screen before its \"!\" outlasts a stalled read")
+        << QStringList{"[2J|FC_V: 4", "", "", "5 V|! ok", ""} << QStringList{"", "^|FC_V: 45 V|! ok"} << false;
+    QTest::newRow("a screen without \"!\" ends after six quiet reads")
+        << QStringList{"[2J|FC_V: 4", "", "", "", "", "", "", ""} << QStringList{"", "^|FC_V: 4"} << false;
     QTest::newRow("several marks in one read")
         << QStringList{"a[2Jb[2Jc", ""} << QStringList{"a", "^b", "^c"} << false;
     QTest::newRow("adjacent marks")
-        << QStringList{"[2J[2J", ""} << QStringList{"", "^", "^"} << false;
+        << QStringList{"[2J[2J", ""} << QStringList{"", "^"} << true;
     QTest::newRow("mark-like text is kept")
         << QStringList{"[2j [2 J 2J[", ""} << QStringList{"[2j [2 J 2J"} << true;
     QTest::newRow("a held [ goes with the next text")
