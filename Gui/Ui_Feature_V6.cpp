@@ -15,6 +15,7 @@
 #include "form_theme.h"
 
 #include <QtGui/QKeySequence>
+#include <QtWidgets/QStackedWidget>
 
 using namespace FormBuild;
 
@@ -50,6 +51,18 @@ QGridLayout *makeGrid(QWidget *parent, const char *name)
     QGridLayout *grid = new QGridLayout(parent);
     grid->setObjectName(QString::fromLatin1(name));
     return grid;
+}
+
+// A tab page, created straight in the tab widget's page stack, where addTab()
+// leaves it. Built without a parent, a page would take the tab widget's style
+// sheet only when added, and Qt would then polish every panel below it a
+// second time.
+QWidget *makeTabPage(QTabWidget *tabs, const char *name)
+{
+    QWidget *page = new QWidget(tabs->findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    page->setObjectName(QString::fromLatin1(name));
+    page->setFont(tabFont());
+    return page;
 }
 
 const QString kTabBarSheet = QStringLiteral(
@@ -532,9 +545,7 @@ void buildSeriesBox(Ui_MainWindow &ui)
 
 void buildTrendTab(Ui_MainWindow &ui)
 {
-    ui.tab_6 = new QWidget();
-    ui.tab_6->setObjectName(QStringLiteral("tab_6"));
-    ui.tab_6->setFont(tabFont());
+    ui.tab_6 = makeTabPage(ui.tabWidget, "tab_6");
     ui.gridLayout_15 = makeGrid(ui.tab_6, "gridLayout_15");
 
     buildPlotFrame(ui);
@@ -647,14 +658,16 @@ void Ui_MainWindow::setupUi(QMainWindow *MainWindow)
     tabWidget->setObjectName(QStringLiteral("tabWidget"));
 
     // UI tab: gauge, status and command panels.
-    tab_5 = new QWidget();
-    tab_5->setObjectName(QStringLiteral("tab_5"));
-    tab_5->setFont(tabFont());
+    tab_5 = makeTabPage(tabWidget, "tab_5");
     gridLayout_6 = makeGrid(tab_5, "gridLayout_6");
     setupGaugePanel(MainWindow);
     buildStatusPanel(*this);
     buildCommandPanel(*this);
+    // The first page added is shown and polished at once; its layout waits for
+    // the window, as the texts and pictures are not all in place yet.
+    gridLayout_6->setEnabled(false);
     tabWidget->addTab(tab_5, QString());
+    gridLayout_6->setEnabled(true);
 
     // TREND tab.
     buildTrendTab(*this);

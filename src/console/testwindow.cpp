@@ -103,6 +103,10 @@ void runPanelOperation(QObject *root, model_edition::PanelOp op, std::atomic<int
 TestWindow::TestWindow(QMainWindow *test_window)
     : QObject(nullptr)
 {
+    // Scanning the system's ttys takes longer than building the form: it
+    // runs meanwhile, and the port lists are still filled below.
+    prefetch_serial_ports();
+
     // Form.
     setupUi(test_window);
     this->test_window = test_window;

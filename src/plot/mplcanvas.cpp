@@ -1,5 +1,8 @@
 #include "plot/mplcanvas.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <cmath>
 #include <limits>
 
@@ -9,6 +12,13 @@ MplCanvas::MplCanvas(QWidget *parent, double width, double height, int dpi)
     , m_preferredSize(qRound(width * dpi), qRound(height * dpi))
 {
     Q_UNUSED(parent)
+    // QCustomPlot's constructor queues a first replot. The canvas is not on
+    // screen yet, and the resize event that it gets when first shown replots
+    // anyway: drop the queued one, so that the window comes up without
+    // drawing a plot that nobody sees yet.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    mReplotQueued = false;
+
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
     setBackground(QBrush(Qt::white));
