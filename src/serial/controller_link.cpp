@@ -108,7 +108,7 @@ bool is_link_space(QChar c)
         || u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F || u == 0x3000;
 }
 
-QString trim_link_text(const QString &text)
+QStringRef trim_link_ref(const QStringRef &text)
 {
     int begin = 0;
     int end = text.size();
@@ -117,6 +117,12 @@ QString trim_link_text(const QString &text)
     while (end > begin && is_link_space(text.at(end - 1)))
         --end;
     return text.mid(begin, end - begin);
+}
+
+QString trim_link_text(const QString &text)
+{
+    const QStringRef trimmed = trim_link_ref(QStringRef(&text));
+    return trimmed.size() == text.size() ? text : trimmed.toString();
 }
 
 namespace {

@@ -38,6 +38,7 @@ private:
 // U+2029, U+202F, U+205F, U+3000. ESC and other controls are not white space.
 bool is_link_space(QChar c);
 QString trim_link_text(const QString &text);
+QStringRef trim_link_ref(const QStringRef &text);
 
 // Device names of the system's serial ports, in enumeration order, as they
 // are opened (full device path on Linux, "COMn" on Windows).

@@ -24,14 +24,9 @@ bool isSign(QChar c)
 // The text between link white space at both ends, as [begin, end).
 void trimmedBounds(const QString &text, int *begin, int *end)
 {
-    int b = 0;
-    int e = text.size();
-    while (b < e && is_link_space(text.at(b)))
-        ++b;
-    while (e > b && is_link_space(text.at(e - 1)))
-        --e;
-    *begin = b;
-    *end = e;
+    const QStringRef trimmed = trim_link_ref(QStringRef(&text));
+    *begin = trimmed.position();
+    *end = trimmed.position() + trimmed.size();
 }
 
 // Reads a run of ASCII digits with single "_" only between two digits,

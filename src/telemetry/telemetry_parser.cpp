@@ -44,23 +44,11 @@ struct ScreenValues
     std::optional<double> temperature;
 };
 
-// `text` without link white space (see trim_link_text) at either end.
-QStringRef trimmedRef(const QStringRef &text)
-{
-    int begin = 0;
-    int end = text.size();
-    while (begin < end && is_link_space(text.at(begin)))
-        ++begin;
-    while (end > begin && is_link_space(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 // The key of a field: the text before its first ":" (the whole field without
 // one), trimmed of link white space and lower-cased.
 QString fieldKey(const QStringRef &field, int colon)
 {
-    return trimmedRef(colon < 0 ? field : field.left(colon)).toString().toLower();
+    return trim_link_ref(colon < 0 ? field : field.left(colon)).toString().toLower();
 }
 
 // The value of a field with a ":" at `colon`: up to the second ":" or the
@@ -69,7 +57,7 @@ QString fieldValue(const QStringRef &field, int colon)
 {
     const int second = field.indexOf(QLatin1Char(':'), colon + 1);
     const int length = second < 0 ? -1 : second - colon - 1;
-    QStringRef value = trimmedRef(field.mid(colon + 1, length));
+    QStringRef value = trim_link_ref(field.mid(colon + 1, length));
     const int blank = value.indexOf(QLatin1Char(' '));
     if (blank >= 0)
         value = value.left(blank);

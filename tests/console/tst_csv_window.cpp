@@ -93,65 +93,6 @@ QStringList entries(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// A small CSV reader by the common rule: records end with CR LF; a field in
-// double quotes may hold commas, CR, LF and "" for one quote. Anything else
-// (a bare line end, a stray quote, a last record without CR LF) is an error.
-bool readCsv(const QString &text, QList<QStringList> *records, QString *error)
-{
-    records->clear();
-    QStringList record;
-    const int n = text.size();
-    int i = 0;
-    while (i < n) {
-        QString field;
-        if (text.at(i) == QLatin1Char('"')) {
-            ++i;
-            for (;;) {
-                if (i >= n) {
-                    *error = QStringLiteral("unterminated quoted field");
-                    return false;
-                }
-                if (text.at(i) == QLatin1Char('"')) {
-                    if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
-                        field += QLatin1Char('"');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                field += text.at(i++);
-            }
-        } else {
-            while (i < n && text.at(i) != QLatin1Char(',') && text.at(i) != QLatin1Char('\r')
-                   && text.at(i) != QLatin1Char('\n')) {
-                if (text.at(i) == QLatin1Char('"')) {
-                    *error = QStringLiteral("quote inside an unquoted field at %1").arg(i);
-                    return false;
-                }
-                field += text.at(i++);
-            }
-        }
-        record << field;
-        if (i < n && text.at(i) == QLatin1Char(',')) {
-            ++i;
-            continue;
-        }
-        if (text.midRef(i, 2) == QLatin1String("\r\n")) {
-            records->append(record);
-            record.clear();
-            i += 2;
-            continue;
-        }
-        *error = QStringLiteral("record not ended by CR LF at %1").arg(i);
-        return false;
-    }
-    if (!record.isEmpty()) {
-        *error = QStringLiteral("last record not ended by CR LF");
-        return false;
-    }
-    return true;
-}
 
 // The records of a log file; a file that cannot be read as CSV fails the test.
 #define READ_RECORDS(path, out)                                                       \

@@ -6,6 +6,7 @@
 // controller's screens.
 
 #include "controller_fixture.h"
+#include "support/csv_reader.h"
 #include "support/window_helpers.h"
 
 #include <QByteArray>
@@ -160,45 +161,6 @@ inline QList<QStringList> csvDataRows(const QString &file)
     return rows;
 }
 
-// Every record of a CSV file, header included (records end with CR LF; a
-// quoted field may hold commas, quotes and line ends), or none while the
-// file is missing. A last record without CR LF is dropped: it was cut.
-inline QList<QStringList> csvRecords(const QString &file)
-{
-    QList<QStringList> records;
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return records;
-    const QString text = QString::fromUtf8(f.readAll());
-    QStringList record;
-    QString field;
-    bool quoted = false;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c != QLatin1Char('"'))
-                field += c;
-            else if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"'))
-                field += text.at(++i);
-            else
-                quoted = false;
-        } else if (c == QLatin1Char('"') && field.isEmpty()) {
-            quoted = true;
-        } else if (c == QLatin1Char(',')) {
-            record << field;
-            field.clear();
-        } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
-            record << field;
-            field.clear();
-            records << record;
-            record.clear();
-            ++i;
-        } else {
-            field += c;
-        }
-    }
-    return records;
-}
 
 // Ends the process with a message naming the step when the scope is not
 // left within `ms`: a hang fails the test at once instead of at its time-out.

@@ -18,6 +18,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include "support/csv_reader.h"
+
 #include <QtTest>
 
 #include <algorithm>
@@ -246,50 +248,6 @@ QString errorTextOfBytes(const char *p, int n)
     return QString::fromLatin1(read.mid(from, end - from));
 }
 
-// Reads CSV text: records end with CR LF; a quoted field may hold commas,
-// CR, LF and "" for a quote.
-bool readCsv(const QString &text, QList<QStringList> *records)
-{
-    QStringList record;
-    QString field;
-    const int n = text.size();
-    int i = 0;
-    bool quoted = false;
-    while (i < n) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
-                    field += c;
-                    i += 2;
-                    continue;
-                }
-                quoted = false;
-            } else {
-                field += c;
-            }
-            ++i;
-        } else if (c == QLatin1Char('"') && field.isEmpty()) {
-            quoted = true;
-            ++i;
-        } else if (c == QLatin1Char(',')) {
-            record << field;
-            field.clear();
-            ++i;
-        } else if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) {
-            record << field;
-            field.clear();
-            *records << record;
-            record.clear();
-            i += 2;
-        } else {
-            field += c;
-            ++i;
-        }
-    }
-    return !quoted && field.isEmpty() && record.isEmpty();
-}
-
 int soakScreens()
 {
     bool ok = false;
@@ -385,7 +343,8 @@ void TestSoakPipeline::everyValidScreenGivesOneRow()
     QFile file(log.log_path());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QList<QStringList> records;
-    QVERIFY2(readCsv(QString::fromUtf8(file.readAll()), &records), "the CSV file is not well formed");
+    QString error;
+    QVERIFY2(readCsv(QString::fromUtf8(file.readAll()), &records, &error), qPrintable(error));
     QVERIFY(!records.isEmpty());
     QCOMPARE(records.first(), telemetry::csv_header_columns());
     records.removeFirst();
