@@ -16,6 +16,7 @@
 #include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <chrono>
 #include <condition_variable>
@@ -85,7 +86,10 @@ struct ConsoleSession
         while (!done()) {
             if (t.elapsed() > ms)
                 return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            // A short sleep between rounds: the loop must not spin hot on a
+            // small CI machine while the console's thread does the work.
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QThread::msleep(2);
         }
         return true;
     }
