@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
+  clang libclang-rt-dev   # the fuzz targets: clang with libFuzzer and its sanitizer runtimes
   qtbase5-dev libqt5serialport5-dev libqcustomplot-dev
   libqt5svg5
   xvfb xauth x11-utils imagemagick

@@ -75,9 +75,9 @@ const char *const kSaveOffSheet =
 const char *const kBackgroundOnFile = "Resource/status_display_background_on.png";
 const char *const kBackgroundOffFile = "Resource/status_display_background_off.png";
 
-// The maker's web site, opened by the company-logo button.
+// The maker's web site, opened by the company-logo button (set by the build).
 #ifndef QV_MAKER_URL
-#define QV_MAKER_URL "https://www.quorinvale.com/"
+#error "QV_MAKER_URL names the maker's web site"
 #endif
 
 const QString kBaudRate = QStringLiteral("57600");

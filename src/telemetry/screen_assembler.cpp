@@ -56,13 +56,21 @@ std::vector<Piece> ScreenAssembler::feed(const QString &text, const ReadTag &tag
             tail = 2;
         else if (m_piece.text.endsWith(QLatin1Char('[')))
             tail = 1;
-        Piece held{m_piece.text.right(tail), false, m_piece.tag};
+        // The tail takes the tag of the read that brought its first character.
+        const int tailAt = m_piece.text.size() - tail;
+        ReadTag tailTag = m_piece.tag;
+        for (const auto &segment : m_segments) {
+            if (segment.first <= tailAt)
+                tailTag = segment.second;
+        }
+        Piece held{m_piece.text.right(tail), false, tailTag};
         m_piece.text.chop(tail);
         done.push_back(std::move(m_piece));
         clear();
         if (tail > 0) {
             m_piece = std::move(held);
             m_open = true;
+            m_segments.push_back({0, m_piece.tag});
         }
         return done;
     }
@@ -80,6 +88,11 @@ std::vector<Piece> ScreenAssembler::feed(const QString &text, const ReadTag &tag
     // read completes; the rest of it was searched before.
     QString &open = m_piece.text;
     const int oldSize = open.size();
+    // Where each of the last reads began in the open piece (a held tail is
+    // at most two characters long).
+    if (m_segments.size() == 3)
+        m_segments.erase(m_segments.begin());
+    m_segments.push_back({oldSize, tag});
     open += text;
     int at = open.indexOf(kMark, std::max(0, oldSize - 2));
     if (at < 0)
@@ -95,6 +108,7 @@ std::vector<Piece> ScreenAssembler::feed(const QString &text, const ReadTag &tag
         start = at + kMark.size();
     }
     m_piece = Piece{rest.mid(start), true, tag};
+    m_segments.assign(1, {0, tag});
     return done;
 }
 
@@ -103,6 +117,7 @@ void ScreenAssembler::clear()
     m_open = false;
     m_quietReads = 0;
     m_piece = Piece();
+    m_segments.clear();
 }
 
 } // namespace telemetry

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 namespace telemetry {
@@ -57,6 +58,7 @@ private:
     int m_quietReads = 0;
     bool m_open = false;
     Piece m_piece;
+    std::vector<std::pair<int, ReadTag>> m_segments;   // (start in the open piece, tag)
 };
 
 } // namespace telemetry
