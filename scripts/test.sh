@@ -6,6 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 stage() { printf '\n=== %s\n' "$*"; }
+# The figures the soak and fault tests print (ctest shows a passing test's
+# output only in its log).
+figures() { grep -h -E 'QINFO .*(soak|faults)' "$1/Testing/Temporary/LastTest.log" || true; }
 
 bash scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
@@ -22,6 +25,7 @@ jobs=$(( $(nproc) < 8 ? 8 : $(nproc) ))
 stage "Tests (offscreen)"
 bash scripts/build.sh build
 (cd build && ctest --output-on-failure -j "$jobs")
+figures build
 
 stage "Threaded tests under ThreadSanitizer"
 bash scripts/build.sh build-tsan -DQV_SANITIZE_THREAD=ON
@@ -31,6 +35,7 @@ bash scripts/build.sh build-tsan -DQV_SANITIZE_THREAD=ON
   export QV_SOAK_SECONDS=30
   cd build-tsan && $runner ctest --output-on-failure -L threaded -j "$jobs"
 )
+figures build-tsan
 
 stage "Tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 bash scripts/build.sh build-asan -DQV_SANITIZE_ADDRESS=ON
@@ -43,6 +48,7 @@ bash scripts/build.sh build-asan -DQV_SANITIZE_ADDRESS=ON
   export QV_SOAK_SECONDS=30
   cd build-asan && $runner ctest --output-on-failure -j "$jobs"
 )
+figures build-asan
 
 # 20 s per target keeps CI within its budget on two cores; scripts/fuzz.sh
 # takes a longer time for a session by hand.
