@@ -179,7 +179,7 @@ TestWindow::TestWindow(QMainWindow *test_window)
     error_data.clear();
     start_count = 0;
     file_save = 0;
-    read_continue = false;   // the CSV log starts with no rows held
+    read_continue = false;
 
     // Ports and keyboard box (the user's name comes with the plot below).
     const QStringList ports = list_serial_ports();
@@ -403,7 +403,7 @@ void TestWindow::quit()
     if (csv_log.unsaved() != 0) {
         const telemetry::FileOutcome outcome = csv_log.write_held();
         if (!outcome.ok() && !(m_quitArmed.isValid() && m_quitArmed.elapsed() < 10000)) {
-            tell_held_rows(outcome);
+            tell_log_failure(outcome);
             m_quitArmed.start();
             return;
         }
@@ -456,7 +456,7 @@ void TestWindow::set_save_look(const char *sheet)
     pb_save->setStyleSheet(QString::fromLatin1(sheet));
 }
 
-void TestWindow::tell_held_rows(const telemetry::FileOutcome &outcome)
+void TestWindow::tell_log_failure(const telemetry::FileOutcome &outcome)
 {
     emit sig_update_mesg(outcome.status == telemetry::FileOutcome::PermissionDenied
                              ? status_text::kCsvAlreadyOpen
@@ -487,38 +487,28 @@ void TestWindow::firmware_request_pausing()
 {
     // While polling runs, the exchange has the port to itself.
     const bool polling = read_continue.load() && polling_thread_running();
-    if (polling) {
-        read_continue = false;
-        sleep_ms(200);
-        end_polling_thread();
-    }
+    if (polling)
+        pause_polling();
     create_file_name();
-    if (polling) {
-        read_continue = true;
-        start_polling_thread();
-    }
+    if (polling)
+        resume_polling();
 }
 
 void TestWindow::write_csv(const QStringList &row)
 {
     const telemetry::FileOutcome outcome = csv_log.write_row(row);
     if (!outcome.ok())
-        tell_held_rows(outcome);
+        tell_log_failure(outcome);
 }
 
-bool TestWindow::find_csv_file(const QString &name)
+telemetry::FileOutcome TestWindow::find_csv_file(const QString &name, bool *found)
 {
-    bool found = false;
-    const telemetry::FileOutcome outcome = csv_log.find_csv_file(name, &found);
-    return outcome.ok() && found;
+    return csv_log.find_csv_file(name, found);
 }
 
-bool TestWindow::csv_header()
+telemetry::FileOutcome TestWindow::csv_header()
 {
-    const telemetry::FileOutcome outcome = csv_log.create_with_header();
-    if (!outcome.ok())
-        tell_held_rows(outcome);
-    return outcome.ok();
+    return csv_log.create_with_header();
 }
 
 void TestWindow::save()
@@ -546,15 +536,15 @@ void TestWindow::save()
 
         if (!base.isEmpty()) {
             bool found = false;
-            telemetry::FileOutcome outcome = csv_log.find_csv_file(base, &found);
+            telemetry::FileOutcome outcome = find_csv_file(base, &found);
             if (outcome.ok() && !found)
-                outcome = csv_log.create_with_header();
+                outcome = csv_header();
             if (outcome.ok()) {
                 file_save = 1;
                 l_file_name_csv->setText(base + QStringLiteral(".csv"));
                 return;
             }
-            tell_held_rows(outcome);
+            tell_log_failure(outcome);
         } else {
             csv_log.set_file_name(remembered.value_or(QStringLiteral("default")));
         }
@@ -567,7 +557,7 @@ void TestWindow::save()
     if (csv_log.unsaved() != 0) {
         const telemetry::FileOutcome outcome = csv_log.write_held();
         if (!outcome.ok()) {
-            tell_held_rows(outcome);
+            tell_log_failure(outcome);
             return;   // logging stays on while rows are held
         }
     }
@@ -872,14 +862,25 @@ void TestWindow::stop_condition()
 
 // --- Controller commands ---------------------------------------------------
 
-void TestWindow::write_button(const QString &data)
+void TestWindow::pause_polling()
 {
+    // The running pass finishes; the thread then ends and is joined.
     read_continue = false;
     sleep_ms(200);
     end_polling_thread();
-    write_to_fc(data);   // a failure leaves polling paused (halted)
+}
+
+void TestWindow::resume_polling()
+{
     read_continue = true;
     start_polling_thread();
+}
+
+void TestWindow::write_button(const QString &data)
+{
+    pause_polling();
+    write_to_fc(data);   // a failure leaves polling paused (halted)
+    resume_polling();
 }
 
 void TestWindow::send_command(const QString &command, bool clearAlways, bool clearWhilePolling)

@@ -98,9 +98,10 @@ public:
     // Writes the row, or holds it back, telling the operator, while the log
     // cannot be written.
     void write_csv(const QStringList &row);
-    bool find_csv_file(const QString &name);
-    // Creates the log with its header unless it exists; false on failure.
-    bool csv_header();
+    // Whether the log's folder holds a ".csv" entry for `name`.
+    telemetry::FileOutcome find_csv_file(const QString &name, bool *found);
+    // Creates the log with its header unless a file exists under its path.
+    telemetry::FileOutcome csv_header();
     QString path() const { return csv_log.path(); }
     std::optional<QString> file_name() const { return csv_log.file_name(); }
     int unsaved() const { return csv_log.unsaved(); }
@@ -254,10 +255,12 @@ private:
     // Runs `f` on the GUI thread: at once there, queued from the polling thread.
     void on_gui(std::function<void()> f);
     void firmware_request_pausing();
+    void pause_polling();
+    void resume_polling();
     void send_command(const QString &command, bool clearAlways, bool clearWhilePolling);
     void choose_background(bool on);
     void set_save_look(const char *sheet);
-    void tell_held_rows(const telemetry::FileOutcome &outcome);
+    void tell_log_failure(const telemetry::FileOutcome &outcome);
 
     std::mutex m_guiCallsMutex;
     std::deque<std::function<void()>> m_guiCalls;

@@ -360,7 +360,7 @@ void TestConsoleFaults::quitWithHeldRows()
     Console c;
     c.tw.csv_log.set_path(dir.path());
     c.tw.csv_log.set_file_name(QStringLiteral("held"));
-    QVERIFY(c.tw.csv_header());
+    QVERIFY(c.tw.csv_header().ok());
     telemetry::csv_file::set_fault_injector([](const QString &) -> std::optional<int> { return EACCES; });
     c.tw.write_csv({"01/02/24-10:00:00", "45.20"});
     c.tw.write_csv({"01/02/24-10:00:01", "45.30"});
