@@ -178,7 +178,6 @@ TestWindow::TestWindow(QMainWindow *test_window)
     // Console flags.
     error_data.clear();
     start_count = 0;
-    file_save = 0;
     read_continue = false;
 
     // Ports and keyboard box (the user's name comes with the plot below).
@@ -468,7 +467,7 @@ void TestWindow::create_file_name()
     try {
         write_to_fc(QStringLiteral("ver"));
         sleep_ms(100);
-        const ReadResult answer = read_fc();
+        const ReadResult answer = read_outside_polling();
         if (!answer.ok)
             throw SerialError(answer.error);
         if (!answer.text.contains(QLatin1String("Firmware version")))
@@ -476,7 +475,8 @@ void TestWindow::create_file_name()
         const std::optional<QString> name = firmware_name(answer.text, true);
         if (!name)
             throw SerialError(QStringLiteral("firmware answer without a name"));
-        csv_log.set_file_name(*name);
+        // A name from the controller never leads outside the log's folder.
+        csv_log.set_file_name(telemetry::safe_base_name(*name));
         model_recognition(*name);
     } catch (const SerialError &) {
         csv_log.set_file_name(QStringLiteral("default"));
@@ -489,9 +489,32 @@ void TestWindow::firmware_request_pausing()
     const bool polling = read_continue.load() && polling_thread_running();
     if (polling)
         pause_polling();
+    m_readsJoinPolling = polling;
     create_file_name();
+    m_readsJoinPolling = false;
     if (polling)
         resume_polling();
+}
+
+ReadResult TestWindow::read_outside_polling()
+{
+    // What this read takes never completes a screen that the assembler holds
+    // open from an earlier read. While polling is paused for it, the text
+    // goes through the assembler like a values answer, and the next polling
+    // thread handles what it completes; otherwise the open piece is dropped.
+    ReadResult read = ser.read_untrimmed();
+    if (read.ok && read.text.isEmpty())
+        return read;   // nothing taken
+    if (read.ok && m_readsJoinPolling) {
+        const telemetry::ReadTag tag{telemetry::error_text_of(trim_link_text(read.text)), true};
+        for (telemetry::Piece &piece : m_assembler.feed(read.text, tag))
+            m_pendingPieces.push_back(std::move(piece));
+    } else {
+        m_assembler.clear();
+    }
+    if (read.ok)
+        read.text = trim_link_text(read.text);
+    return read;
 }
 
 void TestWindow::write_csv(const QStringList &row)
@@ -523,15 +546,15 @@ void TestWindow::save()
             csv_log.set_file_name(QStringLiteral("default"));
         set_save_look(kSaveLoggingSheet);
 
-        const QString chosen = save_file_dialog(
+        // The file the operator picks is the file written: its name is used
+        // as it stands for the existence test, the header, the rows and the
+        // label.
+        const telemetry::ChosenPath chosen = telemetry::split_chosen_path(save_file_dialog(
             QStringLiteral("Create/Select the CSV File to save report"),
             telemetry::csv_path(csv_log.path(), csv_log.file_name().value_or(QString())),
-            QStringLiteral("Report (*.csv)"));
-        const int cut = std::max(chosen.lastIndexOf(QLatin1Char('/')),
-                                 chosen.lastIndexOf(QLatin1Char('\\')));
-        // A file in the root folder keeps "/" as its folder.
-        csv_log.set_path(cut < 0 ? QString() : chosen.left(std::max(cut, 1)));
-        const QString base = telemetry::base_before_csv(chosen.mid(cut + 1));
+            QStringLiteral("Report (*.csv)")));
+        csv_log.set_path(chosen.folder);
+        const QString base = telemetry::base_before_csv(chosen.file);
         csv_log.set_file_name(base);
 
         if (!base.isEmpty()) {
@@ -540,7 +563,7 @@ void TestWindow::save()
             if (outcome.ok() && !found)
                 outcome = csv_header();
             if (outcome.ok()) {
-                file_save = 1;
+                csv_log.switch_on();
                 l_file_name_csv->setText(base + QStringLiteral(".csv"));
                 return;
             }
@@ -548,21 +571,20 @@ void TestWindow::save()
         } else {
             csv_log.set_file_name(remembered.value_or(QStringLiteral("default")));
         }
+        // Logging stays off.
         l_file_name_csv->clear();
-        file_save = 0;
         set_save_look(kSaveOffSheet);
         return;
     }
 
-    if (csv_log.unsaved() != 0) {
-        const telemetry::FileOutcome outcome = csv_log.write_held();
-        if (!outcome.ok()) {
-            tell_log_failure(outcome);
-            return;   // logging stays on while rows are held
-        }
+    // Off only once nothing is held: one step under the log's lock, so a row
+    // that fails meanwhile keeps logging on.
+    const telemetry::FileOutcome outcome = csv_log.switch_off();
+    if (!outcome.ok()) {
+        tell_log_failure(outcome);
+        return;   // logging stays on while rows are held
     }
     l_file_name_csv->clear();
-    file_save = 0;
     set_save_look(kSaveOffSheet);
 }
 
@@ -607,8 +629,8 @@ void TestWindow::update_values(const QString &screen, const QString &error_text)
         return;
     emit sig_clear_update_mesg();
     update_clear_status_display(*result.status_text);
-    if (file_save.load() == 1 && result.row_complete)
-        write_csv(result.row);
+    if (result.row_complete)
+        write_csv(result.row);   // only while logging is on
 }
 
 void TestWindow::file_save_process()
@@ -616,7 +638,7 @@ void TestWindow::file_save_process()
     ReadResult answer;
     try {
         write_to_fc(QStringLiteral("values"));
-        answer = read_fc();
+        answer = read_outside_polling();
     } catch (const SerialError &) {
         return;
     }
@@ -658,8 +680,10 @@ void TestWindow::start_polling_thread()
     end_polling_thread();
     const int run = ++m_run;
     m_pollAlive = true;
+    std::deque<telemetry::Piece> pending;
+    pending.swap(m_pendingPieces);
     m_pollThread = std::thread(&TestWindow::_run, this, run, cb_com_port->currentText(),
-                               cb_com_port_k71->currentText());
+                               cb_com_port_k71->currentText(), std::move(pending));
 }
 
 void TestWindow::end_polling_thread()
@@ -670,7 +694,7 @@ void TestWindow::end_polling_thread()
         m_pollThread.join();
 }
 
-void TestWindow::_run(int run, QString fcPort, QString k71Port)
+void TestWindow::_run(int run, QString fcPort, QString k71Port, std::deque<telemetry::Piece> pending)
 {
     struct Alive
     {
@@ -682,9 +706,16 @@ void TestWindow::_run(int run, QString fcPort, QString k71Port)
         emit sig_update_mesg(status_text::communication_error());
         return;   // halted: read_continue stays set
     }
-    std::deque<telemetry::Piece> queue;
     int count = 0;
     converter::ConverterStep k71;
+    // Pieces that a read made during the pause completed come first.
+    std::deque<telemetry::Piece> queue = std::move(pending);
+    bool keyboardChecked = false;
+    while (!queue.empty()) {
+        const telemetry::Piece piece = std::move(queue.front());
+        queue.pop_front();
+        handle_piece(piece, queue, count, &keyboardChecked);
+    }
     while (read_continue.load()) {
         QString failure;
         if (!polling_pass(queue, count, k71, &failure)) {
@@ -786,7 +817,8 @@ void TestWindow::values_request(std::deque<telemetry::Piece> &queue)
 
 void TestWindow::stop_after_failed_pass(int run)
 {
-    // A stop queued by an older run is void once a newer run has started.
+    // Void once any later start, stop or polling thread has begun: a modal
+    // dialog of a new start may run this call in its own event loop.
     if (run == m_run.load() && ser.is_open())
         stop_condition();
 }
@@ -823,6 +855,7 @@ void TestWindow::start()
         return;
     }
 
+    ++m_run;
     hide_image_button();
     bool opened = false;
     try {
@@ -839,6 +872,7 @@ void TestWindow::start()
     hide_quit_button();
     read_continue = true;
     m_assembler.clear();
+    m_pendingPieces.clear();
 
     create_file_name();
     file_save_process();
@@ -849,6 +883,7 @@ void TestWindow::start()
 
 void TestWindow::stop_condition()
 {
+    ++m_run;
     read_continue = false;
     pb_start_stop->setStyleSheet(QString::fromLatin1(kStartStopStoppedSheet));
     show_image_button();

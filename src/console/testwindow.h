@@ -95,8 +95,9 @@ public:
     // Writes "ver", reads the answer and takes its firmware name as the log's
     // base name ("default" on any failure); recognises the model.
     void create_file_name();
-    // Writes the row, or holds it back, telling the operator, while the log
-    // cannot be written.
+    // While logging is on, writes the row, or holds it back, telling the
+    // operator, while the log cannot be written; one step under the log's
+    // lock, so no row is held once logging is off.
     void write_csv(const QStringList &row);
     // Whether the log's folder holds a ".csv" entry for `name`.
     telemetry::FileOutcome find_csv_file(const QString &name, bool *found);
@@ -228,20 +229,22 @@ public:
     std::atomic<bool> read_continue{false};
     QString error_data;
     int start_count = 0;
-    std::atomic<int> file_save{0};
+    // path, file_name, the logging switch and the held rows, under its lock
+    telemetry::CsvLog csv_log;
+    // Logging on (1) or off; the log switches it under its lock.
+    const std::atomic<int> &file_save = csv_log.logging();
     std::atomic<int> basic_pro{0};
-    telemetry::CsvLog csv_log;   // path, file_name and the held rows, under its lock
     QStringList formatted_data;
     std::optional<int> stasis_mode_status;
     // Converter: the latest readings (absent until the first converter read)
     // and the text of that read.
-    std::optional<telemetry::ConverterReadings> converter_readings;
+    std::optional<converter::ConverterReadings> converter_readings;
     QString k71_data;
     keyboard::KeyboardMirror keyboard_mirror;
 
 private:
     // One polling thread: the loop and the steps of a pass.
-    void _run(int run, QString fcPort, QString k71Port);
+    void _run(int run, QString fcPort, QString k71Port, std::deque<telemetry::Piece> pending);
     bool polling_pass(std::deque<telemetry::Piece> &queue, int &count,
                       converter::ConverterStep &k71, QString *failure);
     void handle_piece(const telemetry::Piece &piece, std::deque<telemetry::Piece> &queue,
@@ -255,6 +258,7 @@ private:
     // Runs `f` on the GUI thread: at once there, queued from the polling thread.
     void on_gui(std::function<void()> f);
     void firmware_request_pausing();
+    ReadResult read_outside_polling();
     void pause_polling();
     void resume_polling();
     void send_command(const QString &command, bool clearAlways, bool clearWhilePolling);
@@ -266,8 +270,15 @@ private:
     std::deque<std::function<void()>> m_guiCalls;
     std::thread m_pollThread;
     std::atomic<bool> m_pollAlive{false};
+    // Moves on at every start and stop sequence and every polling thread: a
+    // stop queued by a failed pass acts only while its run is the latest.
     std::atomic<int> m_run{0};
     telemetry::ScreenAssembler m_assembler;   // polling thread, or GUI while none runs
+    // A read of the save button's firmware request while polling is paused
+    // goes through the assembler; the pieces it completes wait here for the
+    // next polling thread (GUI while none runs).
+    bool m_readsJoinPolling = false;
+    std::deque<telemetry::Piece> m_pendingPieces;
     QHash<QString, QLabel *> m_labels;        // every "l_" label by object name
     QElapsedTimer m_quitArmed;                // first quit press while rows are held
 };

@@ -2,7 +2,7 @@
 
 #include "plot/mplcanvas.h"
 #include "plot/seriesqueues.h"
-#include "console/user_name.h"
+#include "platform/user_name.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -26,7 +26,7 @@ std::optional<QString> cut(const QString &text, const QString &marker, std::init
 
 } // namespace
 
-bool parse_readings(const QString &text, telemetry::ConverterReadings &readings)
+bool parse_readings(const QString &text, ConverterReadings &readings)
 {
     if (text.isEmpty())
         return false;
@@ -55,15 +55,15 @@ bool ConverterStep::next_pass()
     return count_k71 % 3 == 0;
 }
 
-void ConverterStep::apply(const QString &text, std::optional<telemetry::ConverterReadings> &readings)
+void ConverterStep::apply(const QString &text, std::optional<ConverterReadings> &readings)
 {
-    telemetry::ConverterReadings taken = readings.value_or(telemetry::ConverterReadings{});
+    ConverterReadings taken = readings.value_or(ConverterReadings{});
     if (parse_readings(text, taken)) {
         readings = taken;
         return;
     }
     if (display_count == 1) {
-        readings = telemetry::ConverterReadings{kVoltPlaceholder, kAmpPlaceholder, kWattPlaceholder};
+        readings = ConverterReadings{kVoltPlaceholder, kAmpPlaceholder, kWattPlaceholder};
         display_count = 0;
     } else {
         display_count = 1;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -362,13 +363,25 @@ QString safe_base_name(const QString &base)
 
 QString csv_path(const QString &folder, const QString &base)
 {
-    const QString name = safe_base_name(base) + QLatin1String(".csv");
+    const QString name = base + QLatin1String(".csv");
     if (folder.isEmpty())
         return name;
     // A root folder ("/") already ends with its separator.
     if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QDir::separator()))
         return folder + name;
     return folder + QDir::separator() + name;
+}
+
+ChosenPath split_chosen_path(const QString &chosen)
+{
+    int cut = chosen.lastIndexOf(QLatin1Char('/'));
+#ifdef Q_OS_WIN
+    cut = std::max(cut, chosen.lastIndexOf(QLatin1Char('\\')));
+#endif
+    if (cut < 0)
+        return {QString(), chosen};
+    // "/x.csv" keeps "/" as its folder: an empty folder is the working directory.
+    return {chosen.left(std::max(cut, 1)), chosen.mid(cut + 1)};
 }
 
 QString base_before_csv(const QString &fileName)
@@ -419,9 +432,28 @@ QByteArray rowsBytes(const QList<QStringList> &rows)
 
 } // namespace
 
-FileOutcome CsvLog::write_row(const QStringList &row)
+void CsvLog::switch_on()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_logging = 1;
+}
+
+FileOutcome CsvLog::switch_off()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const FileOutcome outcome = write_held_locked();
+    if (outcome.ok())
+        m_logging = 0;
+    return outcome;
+}
+
+FileOutcome CsvLog::write_row(const QStringList &row, bool *logged)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (logged)
+        *logged = m_logging.load() == 1;
+    if (m_logging.load() != 1)
+        return FileOutcome();
     const QString file = csv_path(m_path, m_fileName.value_or(QString()));
     const FileOutcome outcome = csv_file::append(file, rowsBytes(m_held) + csv_bytes(csv_line(row)));
     if (outcome.ok())
@@ -434,6 +466,11 @@ FileOutcome CsvLog::write_row(const QStringList &row)
 FileOutcome CsvLog::write_held()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    return write_held_locked();
+}
+
+FileOutcome CsvLog::write_held_locked()
+{
     if (m_held.isEmpty())
         return FileOutcome();
     const QString file = csv_path(m_path, m_fileName.value_or(QString()));

@@ -1,14 +1,16 @@
 #pragma once
 
-// The CSV log: file format, location and the rows held back while the file
-// cannot be written. Thread-safe: one lock guards the location and the hold,
-// held from the open to the close of every write. Never held across a
-// dialog or a serial exchange (nothing here does either).
+// The CSV log: file format, location, whether logging is on, and the rows
+// held back while the file cannot be written. Thread-safe: one lock guards
+// the location, the switch and the hold, held from the open to the close of
+// every write. Never held across a dialog or a serial exchange (nothing here
+// does either).
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -47,12 +49,23 @@ QString csv_line(const QStringList &fields);
 // The bytes of a text in the log: UTF-8; the system code page on Windows.
 QByteArray csv_bytes(const QString &text);
 
-// The base name as it may stand in a path: \ / : * ? " < > | and control
-// characters removed.
+// A name from the controller as it may stand in a path: \ / : * ? " < > |
+// and control characters removed.
 QString safe_base_name(const QString &base);
-// folder + the platform separator + safe base + ".csv"; an empty folder
-// gives the bare name.
+// folder + the platform separator + base + ".csv"; an empty folder gives the
+// bare name. The base is used as it stands: a name from the controller is
+// made safe before it becomes the log's base name.
 QString csv_path(const QString &folder, const QString &base);
+
+// A path from the save dialog cut at its last separator ("/", and also a
+// backslash on Windows): the folder ("" when there is none; "/" keeps its
+// separator) and the file name.
+struct ChosenPath
+{
+    QString folder;
+    QString file;
+};
+ChosenPath split_chosen_path(const QString &chosen);
 
 // The part of a chosen file name before its first ".csv" (the whole name
 // when it holds none).
@@ -72,10 +85,19 @@ public:
     void set_file_name(const std::optional<QString> &base);
     QString log_path() const;   // csv_path(path, file_name or "")
 
-    // Writes the held rows and `row` in one write; on any failure `row` joins
-    // the hold (nothing is written in part). Held rows leave the hold only
-    // after the write succeeded.
-    FileOutcome write_row(const QStringList &row);
+    // Logging on (1) or off (0). Switched only under the lock, so that rows
+    // are held only while logging is on; read anywhere without waiting.
+    const std::atomic<int> &logging() const { return m_logging; }
+    void switch_on();
+    // One step: writes the held rows, then switches logging off. While rows
+    // stay held, logging stays on and the failure is returned.
+    FileOutcome switch_off();
+
+    // One step: while logging is on, writes the held rows and `row` in one
+    // write, and on any failure `row` joins the hold (nothing is written in
+    // part); held rows leave the hold only after the write succeeded. While
+    // logging is off nothing is written or held (Ok, *logged false).
+    FileOutcome write_row(const QStringList &row, bool *logged = nullptr);
     // Writes only the held rows (nothing to do: Ok). On failure the hold
     // stays exactly as it was.
     FileOutcome write_held();
@@ -90,7 +112,10 @@ public:
     QList<QStringList> unsaved_data() const;  // the held rows, oldest first
 
 private:
+    FileOutcome write_held_locked();
+
     mutable std::mutex m_mutex;
+    std::atomic<int> m_logging{0};
     QString m_path;
     std::optional<QString> m_fileName;
     QList<QStringList> m_held;

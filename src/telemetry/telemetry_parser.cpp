@@ -75,7 +75,7 @@ void addLabel(ScreenResult *result, const QString &key, const QString &value)
 
 // One field (steps 1 to 8 of a field). `dataOk` is the validity count.
 void handleField(const QStringRef &field, ScreenResult *result, ScreenValues *values, int *dataOk,
-                 const std::optional<ConverterReadings> &converter)
+                 const std::optional<converter::ConverterReadings> &converter)
 {
     const int colon = field.indexOf(QLatin1Char(':'));
     QString key = fieldKey(field, colon);
@@ -181,7 +181,7 @@ QString time_stamp(const QDateTime &when)
 }
 
 ScreenResult parse_screen(const QString &screen, const QString &stamp, const QString &error_text,
-                          const std::optional<ConverterReadings> &converter)
+                          const std::optional<converter::ConverterReadings> &converter)
 {
     ScreenResult result;
     try {

@@ -5,6 +5,7 @@
 // display and CSV log.
 
 #include "plot/seriesqueues.h"
+#include "serial/converter_reading.h"
 
 #include <QDateTime>
 #include <QString>
@@ -14,14 +15,6 @@
 #include <vector>
 
 namespace telemetry {
-
-// The converter's latest output voltage, current and power (texts).
-struct ConverterReadings
-{
-    QString v;
-    QString a;
-    QString w;
-};
 
 // The stasis button's whole style sheet for a reported mode.
 inline const QString kStasisOnSheet = QStringLiteral("background-color : rgb(180,0,0); color: white;border-radius: 5");
@@ -59,6 +52,6 @@ QString time_stamp(const QDateTime &when);
 // Parses one screen. `error_text` becomes the row's last column;
 // `converter` is absent until the converter has given a reading.
 ScreenResult parse_screen(const QString &screen, const QString &stamp, const QString &error_text,
-                          const std::optional<ConverterReadings> &converter);
+                          const std::optional<converter::ConverterReadings> &converter);
 
 } // namespace telemetry

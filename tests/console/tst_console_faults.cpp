@@ -30,39 +30,6 @@
 
 namespace {
 
-// Ends the test program with a message when a step on the GUI thread does
-// not come back in time, instead of leaving it hanging.
-class Watchdog
-{
-public:
-    Watchdog(const char *what, int ms)
-        : m_thread([this, what, ms] {
-              std::unique_lock<std::mutex> lock(m_mutex);
-              if (!m_cond.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_done; })) {
-                  std::fprintf(stderr, "FAIL: %s did not return within %d ms\n", what, ms);
-                  std::fflush(stderr);
-                  std::abort();
-              }
-          })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_done = true;
-        }
-        m_cond.notify_all();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cond;
-    bool m_done = false;
-    std::thread m_thread;
-};
-
 // The description of the failure message at the end of the display, or
 // nothing when the display does not end with one.
 QString trailingFailure(const QPlainTextEdit *display)
@@ -278,7 +245,7 @@ void TestConsoleFaults::stopWaitsForThePassAndWritesNothing()
     QVERIFY(ConsoleSession::spinUntil([&] { return s.controller.received().size() >= 2; }, 3000));
 
     {
-        Watchdog watchdog("the stop", 10000);
+        HangGuard guard("the stop", 10000);
         s.tw.start();
     }
     QVERIFY(!s.tw.ser.is_open());
@@ -318,7 +285,7 @@ void TestConsoleFaults::fullPlotQueuesNeverHang()
 
     QVERIFY(s.tw.pb_purge->isEnabled());
     {
-        Watchdog watchdog("a command with full plot queues", 10000);
+        HangGuard guard("a command with full plot queues", 10000);
         s.tw.pb_purge->click();
     }
     QVERIFY(s.controller.waitForData("p\r", 1000));
@@ -333,7 +300,7 @@ void TestConsoleFaults::fullPlotQueuesNeverHang()
     ConsoleSession::spin(700);
     QCOMPARE(s.tw.l_fc_v->text(), QLatin1String(fcV(12)));
     {
-        Watchdog watchdog("a stop with full plot queues", 10000);
+        HangGuard guard("a stop with full plot queues", 10000);
         s.tw.start();
     }
     QVERIFY(!s.tw.polling_thread_running());
@@ -361,6 +328,7 @@ void TestConsoleFaults::quitWithHeldRows()
     c.tw.csv_log.set_path(dir.path());
     c.tw.csv_log.set_file_name(QStringLiteral("held"));
     QVERIFY(c.tw.csv_header().ok());
+    c.tw.csv_log.switch_on();   // rows are held only while logging is on
     telemetry::csv_file::set_fault_injector([](const QString &) -> std::optional<int> { return EACCES; });
     c.tw.write_csv({"01/02/24-10:00:00", "45.20"});
     c.tw.write_csv({"01/02/24-10:00:01", "45.30"});

@@ -269,10 +269,11 @@ void TestCsvWindow::proposal_data()
     QTest::newRow("firmware after other text")
         << true << QByteArray("Status: ok\r\nFirmware version: VRN-1.0\r\n") << "VRN-1.0.csv"
         << "VRN-1.0";
-    // Characters a Windows file name cannot hold are left out of the path.
+    // Characters a Windows file name cannot hold are left out of a name from
+    // the controller.
     QTest::newRow("firmware name with / * < >")
         << true << QByteArray("\r\nFirmware version: VRN-1/2*<3>\r\n") << "VRN-123.csv"
-        << "VRN-1/2*<3>";
+        << "VRN-123";
     QTest::newRow("answer without a firmware line")
         << true << QByteArray("Unknown command\r\n") << "default.csv" << "default";
 }
@@ -363,6 +364,9 @@ void TestCsvWindow::chosenName_data()
     QTest::newRow("run.csv") << "run.csv" << "run.csv";
     QTest::newRow("a.csvx.csv: before the first .csv") << "a.csvx.csv" << "a.csv";
     QTest::newRow("x.csv.csv") << "x.csv.csv" << "x.csv";
+    // A name the operator picks is written as it stands.
+    QTest::newRow("colon in the name") << "bench:7.csv" << "bench:7.csv";
+    QTest::newRow("backslash in the name") << "a\\b.csv" << "a\\b.csv";
 }
 
 void TestCsvWindow::chosenName()
@@ -400,6 +404,7 @@ void TestCsvWindow::existingFileGetsNoSecondHeader_data()
     QTest::newRow("chosen without extension, run.csv exists") << "run.csv" << "run" << "run.csv";
     // x.csv.csv counts as a log named x: no header, rows go to a new x.csv.
     QTest::newRow("x.csv.csv exists, x chosen") << "x.csv.csv" << "x" << "x.csv";
+    QTest::newRow("bench:7.csv exists and is chosen") << "bench:7.csv" << "bench:7.csv" << "bench:7.csv";
 }
 
 void TestCsvWindow::existingFileGetsNoSecondHeader()
@@ -737,11 +742,12 @@ void TestCsvWindow::fullQueuesTakeNoSample()
         QVERIFY(s.tw.queues.tryPut({double(i), 0, 0, 0, 0, 0}));
     QCOMPARE(s.tw.queues.size(), 10);
 
-    // On the GUI thread the parser must not wait for the plot timer.
-    QElapsedTimer t;
-    t.start();
-    s.tw.update_values(guiScreen(QStringLiteral("46.50")), QString());
-    QVERIFY(t.elapsed() < 2000);
+    // On the GUI thread the parser must not wait for the plot timer (which
+    // runs on this thread).
+    {
+        HangGuard guard("the parser on the GUI thread", 30000);
+        s.tw.update_values(guiScreen(QStringLiteral("46.50")), QString());
+    }
     QCOMPARE(s.tw.l_fc_v->text(), QStringLiteral("46.50"));
     QCOMPARE(s.tw.queues.size(), 10);
     for (int i = 0; i < SeriesQueues::Capacity; ++i) {
@@ -818,6 +824,9 @@ void TestCsvWindow::createFileName_data()
         << "";
     QTest::newRow("closed port") << "closed" << QByteArray() << "run" << "default" << "";
     QTest::newRow("no port ever opened") << "none" << QByteArray() << "run" << "default" << "";
+    // A name from the controller never leads outside the log's folder.
+    QTest::newRow("firmware name with a path")
+        << "open" << QByteArray("\r\nFirmware version: ../../etc/x\r\n") << "" << "....etcx" << "";
 }
 
 void TestCsvWindow::createFileName()

@@ -9,7 +9,7 @@
 #include "console/startup.h"
 #include "support/window_helpers.h"
 #include "console/testwindow.h"
-#include "console/user_name.h"
+#include "platform/user_name.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -7,7 +7,7 @@
 
 namespace {
 
-using telemetry::ConverterReadings;
+using converter::ConverterReadings;
 
 const ConverterReadings kOld{QStringLiteral("old\u0001v"), QStringLiteral("old\u0001a"), QStringLiteral("old\u0001w")};
 const ConverterReadings kPlaceholders{converter::kVoltPlaceholder, converter::kAmpPlaceholder,

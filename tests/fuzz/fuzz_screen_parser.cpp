@@ -28,7 +28,7 @@ void checkScreen(const QString &screen, const QString &errorText)
     const telemetry::ScreenResult plain = telemetry::parse_screen(screen, kStamp, errorText, std::nullopt);
     const telemetry::ScreenResult withConverter = telemetry::parse_screen(
         screen, kStamp, errorText,
-        telemetry::ConverterReadings{QStringLiteral("48.12"), QStringLiteral("3.50"), QStringLiteral("168.4")});
+        converter::ConverterReadings{QStringLiteral("48.12"), QStringLiteral("3.50"), QStringLiteral("168.4")});
 
     for (const telemetry::ScreenResult *r : {&plain, &withConverter}) {
         FUZZ_CHECK(!r->row.isEmpty() && r->row.first() == kStamp);

@@ -10,7 +10,7 @@
 #include "plot/mplcanvas.h"
 #include "plot/seriesqueues.h"
 #include "plot/trendplot.h"
-#include "console/user_name.h"
+#include "platform/user_name.h"
 
 #include <cmath>
 #include <memory>

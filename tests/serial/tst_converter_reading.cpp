@@ -7,12 +7,12 @@
 
 namespace {
 
-const telemetry::ConverterReadings kOld{QStringLiteral("old v"), QStringLiteral("old a"), QStringLiteral("old w")};
+const converter::ConverterReadings kOld{QStringLiteral("old v"), QStringLiteral("old a"), QStringLiteral("old w")};
 const QString kGood1 = QStringLiteral("V_out: 48.12 V\nI_out: 3.50 A\nP_out: 168.4 W");
 const QString kGood2 = QStringLiteral("V_out: 24.00 V\nI_out: 1.25 A\nP_out: 30.0 W");
 
 // One displayed state as "v|a|w", or "absent".
-QString shown(const std::optional<telemetry::ConverterReadings> &r)
+QString shown(const std::optional<converter::ConverterReadings> &r)
 {
     return r ? r->v + QLatin1Char('|') + r->a + QLatin1Char('|') + r->w : QStringLiteral("absent");
 }
@@ -75,7 +75,7 @@ void TestConverterReading::parse()
     QFETCH(QString, a);
     QFETCH(QString, w);
 
-    telemetry::ConverterReadings readings = kOld;
+    converter::ConverterReadings readings = kOld;
     QCOMPARE(converter::parse_readings(text, readings), ok);
     QCOMPARE(readings.v, v);
     QCOMPARE(readings.a, a);
@@ -106,7 +106,7 @@ void TestConverterReading::toggle()
     QFETCH(QStringList, expected);
 
     converter::ConverterStep step;
-    std::optional<telemetry::ConverterReadings> readings;
+    std::optional<converter::ConverterReadings> readings;
     QStringList seen;
     for (const QString &text : reads) {
         step.apply(text, readings);

@@ -6,6 +6,7 @@
 // controller's screens.
 
 #include "controller_fixture.h"
+#include "support/hang_guard.h"
 #include "support/csv_reader.h"
 #include "support/window_helpers.h"
 
@@ -166,37 +167,6 @@ inline QList<QStringList> csvDataRows(const QString &file)
 }
 
 
-// Ends the process with a message naming the step when the scope is not
-// left within `ms`: a hang fails the test at once instead of at its time-out.
-class HangGuard
-{
-public:
-    HangGuard(const char *step, int ms)
-        : m_thread([this, step, ms] {
-              std::unique_lock<std::mutex> lock(m_mutex);
-              if (!m_cond.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_done; }))
-                  qFatal("hang: %s did not finish within %d ms", step, ms);
-          })
-    {
-    }
-    ~HangGuard()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_done = true;
-        }
-        m_cond.notify_all();
-        m_thread.join();
-    }
-    HangGuard(const HangGuard &) = delete;
-    HangGuard &operator=(const HangGuard &) = delete;
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cond;
-    bool m_done = false;
-    std::thread m_thread;
-};
 
 // A controller whose valid screens are numbered: each carries its own FC_V
 // (fcV(n)), and sentScreens() lists them in the order their last byte went

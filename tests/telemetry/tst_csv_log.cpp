@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <thread>
 
@@ -52,7 +54,7 @@ QByteArray lines(const QList<QStringList> &rows)
     return out;
 }
 
-// A log in a fresh folder, named "run".
+// A log in a fresh folder, named "run", with logging on.
 struct LogFixture
 {
     QTemporaryDir dir;
@@ -61,6 +63,7 @@ struct LogFixture
     {
         log.set_path(dir.path());
         log.set_file_name(QStringLiteral("run"));
+        log.switch_on();
     }
     QString file() const { return log.log_path(); }
 };
@@ -92,6 +95,8 @@ private slots:
     void csvPath();
     void baseBeforeCsv_data();
     void baseBeforeCsv();
+    void splitChosenPath_data();
+    void splitChosenPath();
 
     void createWithHeader_data();
     void createWithHeader();
@@ -110,6 +115,11 @@ private slots:
 
     void concurrentWriters_data();
     void concurrentWriters();
+
+    void offLogsNothing();
+    void switchOffWaitsForARowInFlight_data();
+    void switchOffWaitsForARowInFlight();
+    void switchingWhileRowsFail();
 };
 
 void TestCsvLog::cleanup()
@@ -213,8 +223,9 @@ void TestCsvLog::csvPath_data()
     QTest::newRow("folder and name") << "/data/logs" << "run" << QString("/data/logs%1run.csv").arg(sep);
     QTest::newRow("empty folder") << "" << "default" << "default.csv";
     QTest::newRow("folder not cleaned") << "a/./b/.." << "x" << QString("a/./b/..%1x.csv").arg(sep);
-    QTest::newRow("name cannot leave the folder")
-        << "/data" << "../../etc/x" << QString("/data%1....etcx.csv").arg(sep);
+    // The name stands as given (a name from the controller is made safe
+    // before it becomes the base name).
+    QTest::newRow("name kept as given") << "/data" << "bench:7" << QString("/data%1bench:7.csv").arg(sep);
     QTest::newRow("empty name") << "/data" << "" << QString("/data%1.csv").arg(sep);
     QTest::newRow("root folder") << "/" << "run" << "/run.csv";
 }
@@ -247,6 +258,36 @@ void TestCsvLog::baseBeforeCsv()
     QFETCH(QString, fileName);
     QFETCH(QString, base);
     QCOMPARE(telemetry::base_before_csv(fileName), base);
+}
+
+void TestCsvLog::splitChosenPath_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("file");
+
+    QTest::newRow("folder and name") << "/data/logs/run.csv" << "/data/logs" << "run.csv";
+    QTest::newRow("root folder") << "/run.csv" << "/" << "run.csv";
+    QTest::newRow("bare name") << "run.csv" << "" << "run.csv";
+    QTest::newRow("cancelled") << "" << "" << "";
+    QTest::newRow("colon in the name") << "/data/bench:7.csv" << "/data" << "bench:7.csv";
+#ifdef Q_OS_WIN
+    QTest::newRow("backslashes") << "C:\\data\\run.csv" << "C:\\data" << "run.csv";
+    QTest::newRow("mixed separators") << "C:/data\\run.csv" << "C:/data" << "run.csv";
+#else
+    // A backslash is an ordinary character of a file name here.
+    QTest::newRow("backslash in the name") << "/data/a\\b.csv" << "/data" << "a\\b.csv";
+#endif
+}
+
+void TestCsvLog::splitChosenPath()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, folder);
+    QFETCH(QString, file);
+    const telemetry::ChosenPath split = telemetry::split_chosen_path(chosen);
+    QCOMPARE(split.folder, folder);
+    QCOMPARE(split.file, file);
 }
 
 void TestCsvLog::createWithHeader_data()
@@ -558,4 +599,172 @@ void TestCsvLog::concurrentWriters()
 }
 
 QTEST_GUILESS_MAIN(TestCsvLog)
+// Logging off: a row is neither written nor held, whatever the file.
+void TestCsvLog::offLogsNothing()
+{
+    LogFixture fx;
+    QVERIFY(fx.log.create_with_header().ok());
+    QVERIFY(fx.log.switch_off().ok());
+    QCOMPARE(fx.log.logging().load(), 0);
+
+    for (const int error : {0, EACCES}) {
+        csv_file::set_fault_injector(error ? failWith(error) : decltype(failWith(0)){});
+        bool logged = true;
+        QVERIFY(fx.log.write_row({"t1", "1"}, &logged).ok());
+        QVERIFY(!logged);
+        QCOMPARE(fx.log.unsaved(), 0);
+    }
+    csv_file::set_fault_injector({});
+    QCOMPARE(fileBytes(fx.file()), kHeader);
+
+    fx.log.switch_on();
+    bool logged = false;
+    QVERIFY(fx.log.write_row({"t2", "2"}, &logged).ok());
+    QVERIFY(logged);
+    QCOMPARE(fileBytes(fx.file()), kHeader + lines({{"t2", "2"}}));
+}
+
+// A row's write fails while logging is being switched off: the switch waits
+// for the write, so the row either goes out with the switch or keeps logging
+// on. It is never left held with logging off.
+void TestCsvLog::switchOffWaitsForARowInFlight_data()
+{
+    QTest::addColumn<bool>("freeAtSwitch");   // the file can be written once the row has failed
+
+    QTest::newRow("file free again: the switch writes the row") << true;
+    QTest::newRow("file still locked: logging stays on") << false;
+}
+
+void TestCsvLog::switchOffWaitsForARowInFlight()
+{
+    QFETCH(bool, freeAtSwitch);
+
+    LogFixture fx;
+    QVERIFY(fx.log.create_with_header().ok());
+    const QStringList row{"t1", "1.0"};
+
+    // The row's write stops inside the file operation until released, then
+    // fails for lack of permission; later operations find the file as the
+    // case says.
+    struct Gate
+    {
+        std::mutex m;
+        std::condition_variable cv;
+        bool entered = false;
+        bool released = false;
+        int calls = 0;
+    };
+    auto gate = std::make_shared<Gate>();
+    csv_file::set_fault_injector([gate, freeAtSwitch](const QString &) -> std::optional<int> {
+        std::unique_lock<std::mutex> lock(gate->m);
+        if (gate->calls++ > 0)
+            return freeAtSwitch ? std::nullopt : std::optional<int>(EACCES);
+        gate->entered = true;
+        gate->cv.notify_all();
+        gate->cv.wait(lock, [&] { return gate->released; });
+        return EACCES;
+    });
+
+    FileOutcome rowOutcome;
+    std::thread writer([&] { rowOutcome = fx.log.write_row(row); });
+    {
+        std::unique_lock<std::mutex> lock(gate->m);
+        QVERIFY(gate->cv.wait_for(lock, std::chrono::seconds(30), [&] { return gate->entered; }));
+    }
+    // The switch is asked for while the row is in flight; the row fails
+    // only after that.
+    std::thread releaser([gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::lock_guard<std::mutex> lock(gate->m);
+        gate->released = true;
+        gate->cv.notify_all();
+    });
+    const FileOutcome switched = fx.log.switch_off();
+    releaser.join();
+    writer.join();
+
+    QCOMPARE(rowOutcome.status, FileOutcome::PermissionDenied);
+    if (freeAtSwitch) {
+        QVERIFY(switched.ok());
+        QCOMPARE(fx.log.logging().load(), 0);
+        QCOMPARE(fx.log.unsaved(), 0);
+        QCOMPARE(fileBytes(fx.file()), kHeader + lines({row}));
+    } else {
+        QCOMPARE(switched.status, FileOutcome::PermissionDenied);
+        QCOMPARE(fx.log.logging().load(), 1);
+        QCOMPARE(fx.log.unsaved_data(), QList<QStringList>{row});
+        // Once the file is free, the next switch writes the row and goes off.
+        csv_file::set_fault_injector({});
+        QVERIFY(fx.log.switch_off().ok());
+        QCOMPARE(fx.log.logging().load(), 0);
+        QCOMPARE(fileBytes(fx.file()), kHeader + lines({row}));
+    }
+}
+
+// One thread writes rows while another switches logging on and off, and
+// writes fail now and then. No file operation for a row happens while
+// logging is off, and every row is written, or refused because logging was
+// off; none is held once logging is off.
+void TestCsvLog::switchingWhileRowsFail()
+{
+    constexpr int kRows = 2000;
+    LogFixture fx;
+    QVERIFY(fx.log.create_with_header().ok());
+    std::atomic<int> writesWhileOff{0};
+    std::atomic<unsigned> calls{0};
+    csv_file::set_fault_injector([&](const QString &) -> std::optional<int> {
+        // Runs inside the file operation, under the log's lock.
+        if (fx.log.logging().load() == 0)
+            ++writesWhileOff;
+        // Every third operation fails for lack of permission.
+        if (++calls % 3 == 0)
+            return EACCES;
+        return std::nullopt;
+    });
+
+    std::atomic<bool> done{false};
+    std::atomic<int> refused{0};
+    std::thread writer([&] {
+        for (int i = 0; i < kRows; ++i) {
+            bool logged = false;
+            (void)fx.log.write_row({QStringLiteral("t"), QString::number(i)}, &logged);
+            if (!logged)
+                ++refused;
+        }
+        done = true;
+    });
+    int offs = 0;
+    int heldWhileOff = 0;
+    while (!done.load()) {
+        if (fx.log.switch_off().ok()) {
+            ++offs;
+            if (fx.log.unsaved() != 0)
+                ++heldWhileOff;
+        }
+        std::this_thread::yield();
+        fx.log.switch_on();
+        std::this_thread::yield();
+    }
+    writer.join();
+    csv_file::set_fault_injector({});
+    QVERIFY(offs > 0);
+    QCOMPARE(writesWhileOff.load(), 0);
+    QCOMPARE(heldWhileOff, 0);
+
+    QVERIFY(fx.log.switch_off().ok());
+    QCOMPARE(fx.log.unsaved(), 0);
+    // The rows in the file, in order, and the refused ones make up all rows.
+    QList<QStringList> records;
+    QString error;
+    QVERIFY2(readCsv(QString::fromUtf8(fileBytes(fx.file())), &records, &error), qPrintable(error));
+    records.removeFirst();   // header
+    int last = -1;
+    for (const QStringList &record : qAsConst(records)) {
+        const int i = record.value(1).toInt();
+        QVERIFY2(i > last, "rows out of order or twice");
+        last = i;
+    }
+    QCOMPARE(records.size() + refused.load(), kRows);
+}
+
 #include "tst_csv_log.moc"

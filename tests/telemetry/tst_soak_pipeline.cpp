@@ -290,6 +290,7 @@ void TestSoakPipeline::everyValidScreenGivesOneRow()
     telemetry::CsvLog log;
     log.set_path(dir.path());
     log.set_file_name(QStringLiteral("soak"));
+    log.switch_on();
     QVERIFY(log.create_with_header().ok());
 
     // Every piece, with its mark, must give back the decoded stream once.

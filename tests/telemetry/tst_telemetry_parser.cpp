@@ -24,7 +24,7 @@ const QString kStamp = QStringLiteral("02/14/24-11:26:05");
 const QString kError = QStringLiteral("Error: E7, low H2");
 const QString kStatus = QStringLiteral(" System Running");
 
-const telemetry::ConverterReadings kReadings{QStringLiteral("23.9"), QStringLiteral("1.2"),
+const converter::ConverterReadings kReadings{QStringLiteral("23.9"), QStringLiteral("1.2"),
                                              QStringLiteral("28.7")};
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -308,7 +308,7 @@ void TestTelemetryParser::screen()
 
     const telemetry::ScreenResult result = telemetry::parse_screen(
         screen, kStamp, kError,
-        converter ? std::optional<telemetry::ConverterReadings>(kReadings) : std::nullopt);
+        converter ? std::optional<converter::ConverterReadings>(kReadings) : std::nullopt);
 
     QCOMPARE(result.row, row);
     QCOMPARE(encode(result.changes), changes);

@@ -1,4 +1,4 @@
-#include "console/user_name.h"
+#include "platform/user_name.h"
 
 #include <QtGlobal>
 

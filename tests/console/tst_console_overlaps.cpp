@@ -1,0 +1,239 @@
+// Two things at once on the running console, against a controller played on
+// a pseudo-terminal: a failed pass whose stop is still queued when the
+// operator stops and starts again, and the save button's firmware request
+// while a screen is in flight.
+//
+// QV_THREADED_TEST: the console polls on its own thread.
+
+#include "console/status_text.h"
+#include "support/console_session.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+// A screen whose FC_V and TP both carry n: a row made of two screens shows
+// two numbers.
+QByteArray numbered(int n)
+{
+    const QByteArray k = QByteArray::number(n);
+    return "\x1b[2J|FC_V : " + k
+           + ".25 V|FCT1: 38.5 C|H2P1: 0.55 B|FC_A: 12.30 A|FCT2: 40.1 C|H2P2: 0.54 B|"
+             "FC_W: 556.0 W|FAN: 35 %|Tank-P: 150 Bar|ENERGY: 12.5 Wh|BLW: 40 %|Tank-T: 21.0 C|"
+             "BattV: 25.10 V|IP: 5.0 V|TP: "
+           + k + ".5 V|Number_of_Cell: 40|stasis_selector: 0|! Screen " + k + "\r\n";
+}
+
+// Where numbered screens are cut in two: between FC_W and FAN.
+int cutAt(const QByteArray &screen)
+{
+    return screen.indexOf("FAN");
+}
+
+// The screen numbers of the log's rows; -1 for a row whose FC_V and TP come
+// from different screens.
+QList<int> rowScreens(const QString &file)
+{
+    QList<int> out;
+    for (const QStringList &row : csvDataRows(file)) {
+        const int fcV = row.value(1).section(QLatin1Char('.'), 0, 0).toInt();
+        const int tp = row.value(15).section(QLatin1Char('.'), 0, 0).toInt();
+        out << (row.value(1) == QStringLiteral("%1.25").arg(fcV)
+                        && row.value(15) == QStringLiteral("%1.5").arg(fcV) && fcV == tp
+                    ? fcV
+                    : -1);
+    }
+    return out;
+}
+
+bool shows(const TestWindow &tw, int n)
+{
+    return tw.l_fc_v->text() == QStringLiteral("%1.25").arg(n);
+}
+
+// Waits without letting the GUI thread run queued calls.
+template <typename F>
+bool waitPlain(F done, int ms)
+{
+    for (int waited = 0; !done(); ++waited) {
+        if (waited > ms)
+            return false;
+        ::usleep(1000);
+    }
+    return true;
+}
+
+// After a send: the bytes reach the console's end, then a read takes them.
+bool takenPlain(const PortInputWatch &watch)
+{
+    waitPlain([&] { return watch.waiting() != 0; }, 100);
+    return waitPlain([&] { return watch.waiting() == 0; }, 5000);
+}
+
+bool pollingLook(const TestWindow &tw)
+{
+    return tw.pb_start_stop->styleSheet().contains(QLatin1String("rgb(180, 0, 0)"))
+           && !tw.pb_quit->isEnabled() && !tw.pb_light_on->isEnabled();
+}
+
+} // namespace
+
+class TestConsoleOverlaps : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void staleStopNeverUndoesAStart_data();
+    void staleStopNeverUndoesAStart();
+    void firmwareRequestNeverJoinsTwoScreens();
+};
+
+// A pass fails (bytes that are not UTF-8) around a stop; the operator starts
+// again at once. The failed pass's stop is still queued when the new start's
+// CSV dialog runs its event loop: it must not stop the new run.
+void TestConsoleOverlaps::staleStopNeverUndoesAStart_data()
+{
+    QTest::addColumn<bool>("duringStop");   // else just before the stop press
+    QTest::addColumn<bool>("chooseFile");   // else the new start's dialog is cancelled
+
+    QTest::newRow("failure before the stop, file chosen") << false << true;
+    QTest::newRow("failure during the stop, file chosen") << true << true;
+    QTest::newRow("failure during the stop, dialog cancelled") << true << false;
+}
+
+void TestConsoleOverlaps::staleStopNeverUndoesAStart()
+{
+    QFETCH(bool, duringStop);
+    QFETCH(bool, chooseFile);
+
+    ConsoleSession s;
+    QVERIFY2(s.controller.isValid(), qPrintable(s.controller.errorString()));
+    PortInputWatch watch(s.controller.portName());
+    QVERIFY(watch.isValid());
+    s.answerVerAndValues();
+    s.tw.start();   // polling, logging off
+    QVERIFY(s.tw.polling_thread_running());
+    QCOMPARE(s.tw.file_save.load(), 0);
+
+    // A screen taken by a read: the thread has just begun its next pass,
+    // whose read comes 0.3 s later.
+    QVERIFY(s.controller.send(numbered(1)));
+    QVERIFY(takenPlain(watch));
+
+    if (duringStop) {
+        // The bad byte arrives once the stop has begun, inside that pass.
+        std::thread failure([&] {
+            waitPlain([&] { return !s.tw.read_continue.load(); }, 5000);
+            s.controller.send("\xff");
+        });
+        s.tw.start();   // stop
+        failure.join();
+    } else {
+        QVERIFY(s.controller.send("\xff"));
+        QVERIFY(waitPlain([&] { return !s.tw.polling_thread_running(); }, 5000));
+        s.tw.start();   // stop
+    }
+    QVERIFY(!s.tw.ser.is_open());
+    QVERIFY(!s.tw.polling_thread_running());
+    // The failed pass took the byte: its message and stop wait in the queue.
+    QCOMPARE(watch.waiting(), 0);
+    QVERIFY(!s.tw.pte_status_message->toPlainText().contains(QLatin1String("ERROR")));
+
+    // The new start's dialog runs the queued calls, as a modal dialog does.
+    s.chosenCsv = chooseFile ? s.csvPath(QStringLiteral("again")) : QString();
+    const auto inner = s.tw.save_file_dialog;
+    s.tw.save_file_dialog = [&, inner](const QString &caption, const QString &proposal, const QString &filter) {
+        ConsoleSession::spinUntil(
+            [&] { return s.tw.pte_status_message->toPlainText().contains(QLatin1String("ERROR : ")); }, 5000);
+        ConsoleSession::spin(100);
+        return inner(caption, proposal, filter);
+    };
+    s.tw.start();
+    QVERIFY(s.tw.pte_status_message->toPlainText().contains(QLatin1String("ERROR : ")));
+
+    // Polling, with logging as chosen.
+    QVERIFY(s.tw.ser.is_open());
+    QVERIFY(s.tw.read_continue.load());
+    QVERIFY(s.tw.polling_thread_running());
+    QVERIFY(pollingLook(s.tw));
+    QCOMPARE(s.tw.file_save.load(), chooseFile ? 1 : 0);
+    QCOMPARE(s.tw.l_file_name_csv->text(), chooseFile ? QStringLiteral("again.csv") : QString());
+
+    // Each screen gives its row.
+    for (int n = 2; n <= 4; ++n) {
+        QVERIFY(s.controller.send(numbered(n)));
+        QVERIFY(ConsoleSession::spinUntil([&] { return shows(s.tw, n); }, 5000));
+    }
+    ConsoleSession::spin(100);
+    QVERIFY(s.tw.ser.is_open());
+    s.tw.start();   // stop
+    QVERIFY(!s.tw.ser.is_open());
+    QCOMPARE(s.tw.file_save.load(), 0);
+    if (chooseFile)
+        QCOMPARE(rowScreens(s.csvPath(QStringLiteral("again.csv"))), (QList<int>{2, 3, 4}));
+}
+
+// The save button asks for the firmware version while a screen is in flight:
+// the answer's read takes the rest of that screen, the firmware line and the
+// start of the next screen. No row is ever made of two screens, and both
+// screens are handled whole.
+void TestConsoleOverlaps::firmwareRequestNeverJoinsTwoScreens()
+{
+    ConsoleSession s;
+    QVERIFY2(s.controller.isValid(), qPrintable(s.controller.errorString()));
+    PortInputWatch watch(s.controller.portName());
+    QVERIFY(watch.isValid());
+
+    const QByteArray first = numbered(1);
+    const QByteArray second = numbered(2);
+    // "ver" goes unanswered until armed; then its answer comes behind the
+    // rest of the first screen and ahead of the start of the second.
+    auto armed = std::make_shared<std::atomic<bool>>(false);
+    const QByteArray answer = first.mid(cutAt(first)) + "\r\nFirmware version: VRN-1.0\r\n"
+                              + second.left(cutAt(second));
+    s.controller.setResponder([armed, answer](const QByteArray &line) -> QByteArray {
+        return line == "ver" && armed->load() ? answer : QByteArray();
+    });
+    s.chosenCsv.clear();
+    s.tw.start();   // no firmware name: the log is "default"; logging off
+    QCOMPARE(s.tw.file_name(), std::optional<QString>(QStringLiteral("default")));
+    QCOMPARE(s.tw.file_save.load(), 0);
+
+    // The head of the first screen is taken by a polling read.
+    QVERIFY(s.controller.send(first.left(cutAt(first))));
+    QVERIFY(watch.waitTaken(5000));
+
+    // The dialog returns once the first screen has been handled, whole.
+    armed->store(true);
+    s.chosenCsv = s.csvPath(QStringLiteral("mix"));
+    const auto inner = s.tw.save_file_dialog;
+    s.tw.save_file_dialog = [&, inner](const QString &caption, const QString &proposal, const QString &filter) {
+        ConsoleSession::spinUntil([&] { return shows(s.tw, 1); }, 5000);
+        return inner(caption, proposal, filter);
+    };
+    s.tw.save();
+    QVERIFY(shows(s.tw, 1));
+    QCOMPARE(s.tw.file_save.load(), 1);
+    QVERIFY(s.tw.polling_thread_running());
+    QVERIFY(ConsoleSession::spinUntil(
+        [&] { return s.tw.l_caption->text() == QLatin1String("ZELVORN VIRNO - BASIC"); }, 5000));
+
+    // The rest of the second screen, then a third.
+    QVERIFY(s.controller.send(second.mid(cutAt(second))));
+    QVERIFY(watch.waitTaken(5000));
+    QVERIFY(s.controller.send(numbered(3)));
+    QVERIFY(ConsoleSession::spinUntil([&] { return shows(s.tw, 3); }, 5000));
+    ConsoleSession::spin(100);
+    s.tw.start();   // stop
+
+    QCOMPARE(rowScreens(s.csvPath(QStringLiteral("mix.csv"))), (QList<int>{2, 3}));
+}
+
+QTEST_MAIN(TestConsoleOverlaps)
+#include "tst_console_overlaps.moc"
