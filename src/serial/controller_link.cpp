@@ -251,6 +251,7 @@ ReadResult ControllerLink::read_fc()
 
 ReadResult ControllerLink::read_untrimmed()
 {
+    ++m_readsBegun;
     pause(kReadPauseMs);
 
     ReadResult result;

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -89,6 +90,8 @@ public:
     ReadResult read_fc();
     // The same, with the text as decoded (not trimmed).
     ReadResult read_untrimmed();
+    // Reads begun so far (counted as each begins its pause).
+    int reads_begun() const { return m_readsBegun.load(); }
 
     // Writes `command` and "\r", one character (its UTF-8 bytes) per write
     // and 50 ms after each. A failure, a lone surrogate included, throws
@@ -101,4 +104,5 @@ private:
     std::mutex m_commandMutex;        // one whole command at a time
     std::unique_ptr<SerialPort> ser;
     Utf8StreamDecoder m_decoder;
+    std::atomic<int> m_readsBegun{0};
 };

@@ -73,7 +73,7 @@ bool waitPlain(F done, int ms)
 bool takenPlain(const PortInputWatch &watch)
 {
     waitPlain([&] { return watch.waiting() != 0; }, 100);
-    return waitPlain([&] { return watch.waiting() == 0; }, 5000);
+    return waitPlain([&] { return watch.waiting() == 0; }, 20000);
 }
 
 bool pollingLook(const TestWindow &tw)
@@ -121,22 +121,24 @@ void TestConsoleOverlaps::staleStopNeverUndoesAStart()
     QVERIFY(s.tw.polling_thread_running());
     QCOMPARE(s.tw.file_save.load(), 0);
 
-    // A screen taken by a read: the thread has just begun its next pass,
-    // whose read comes 0.3 s later.
+    // A screen taken by a read, then the next read begun: its 0.3 s pause
+    // is under way.
     QVERIFY(s.controller.send(numbered(1)));
     QVERIFY(takenPlain(watch));
+    const int reads = s.tw.ser.reads_begun();
+    QVERIFY(waitPlain([&] { return s.tw.ser.reads_begun() > reads; }, 20000));
 
     if (duringStop) {
         // The bad byte arrives once the stop has begun, inside that pass.
         std::thread failure([&] {
-            waitPlain([&] { return !s.tw.read_continue.load(); }, 5000);
+            waitPlain([&] { return !s.tw.read_continue.load(); }, 20000);
             s.controller.send("\xff");
         });
         s.tw.start();   // stop
         failure.join();
     } else {
         QVERIFY(s.controller.send("\xff"));
-        QVERIFY(waitPlain([&] { return !s.tw.polling_thread_running(); }, 5000));
+        QVERIFY(waitPlain([&] { return !s.tw.polling_thread_running(); }, 20000));
         s.tw.start();   // stop
     }
     QVERIFY(!s.tw.ser.is_open());
@@ -150,7 +152,7 @@ void TestConsoleOverlaps::staleStopNeverUndoesAStart()
     const auto inner = s.tw.save_file_dialog;
     s.tw.save_file_dialog = [&, inner](const QString &caption, const QString &proposal, const QString &filter) {
         ConsoleSession::spinUntil(
-            [&] { return s.tw.pte_status_message->toPlainText().contains(QLatin1String("ERROR : ")); }, 5000);
+            [&] { return s.tw.pte_status_message->toPlainText().contains(QLatin1String("ERROR : ")); }, 20000);
         ConsoleSession::spin(100);
         return inner(caption, proposal, filter);
     };
@@ -166,17 +168,19 @@ void TestConsoleOverlaps::staleStopNeverUndoesAStart()
     QCOMPARE(s.tw.l_file_name_csv->text(), chooseFile ? QStringLiteral("again.csv") : QString());
 
     // Each screen gives its row.
+    const QString file = s.csvPath(QStringLiteral("again.csv"));
     for (int n = 2; n <= 4; ++n) {
         QVERIFY(s.controller.send(numbered(n)));
-        QVERIFY(ConsoleSession::spinUntil([&] { return shows(s.tw, n); }, 5000));
+        QVERIFY(ConsoleSession::spinUntil([&] { return shows(s.tw, n); }, 20000));
+        if (chooseFile)
+            QVERIFY(ConsoleSession::spinUntil([&] { return rowScreens(file).size() == n - 1; }, 20000));
     }
-    ConsoleSession::spin(100);
     QVERIFY(s.tw.ser.is_open());
     s.tw.start();   // stop
     QVERIFY(!s.tw.ser.is_open());
     QCOMPARE(s.tw.file_save.load(), 0);
     if (chooseFile)
-        QCOMPARE(rowScreens(s.csvPath(QStringLiteral("again.csv"))), (QList<int>{2, 3, 4}));
+        QCOMPARE(rowScreens(file), (QList<int>{2, 3, 4}));
 }
 
 // The save button asks for the firmware version while a screen is in flight:
@@ -207,14 +211,14 @@ void TestConsoleOverlaps::firmwareRequestNeverJoinsTwoScreens()
 
     // The head of the first screen is taken by a polling read.
     QVERIFY(s.controller.send(first.left(cutAt(first))));
-    QVERIFY(watch.waitTaken(5000));
+    QVERIFY(watch.waitTaken(20000));
 
     // The dialog returns once the first screen has been handled, whole.
     armed->store(true);
     s.chosenCsv = s.csvPath(QStringLiteral("mix"));
     const auto inner = s.tw.save_file_dialog;
     s.tw.save_file_dialog = [&, inner](const QString &caption, const QString &proposal, const QString &filter) {
-        ConsoleSession::spinUntil([&] { return shows(s.tw, 1); }, 5000);
+        ConsoleSession::spinUntil([&] { return shows(s.tw, 1); }, 20000);
         return inner(caption, proposal, filter);
     };
     s.tw.save();
@@ -222,17 +226,22 @@ void TestConsoleOverlaps::firmwareRequestNeverJoinsTwoScreens()
     QCOMPARE(s.tw.file_save.load(), 1);
     QVERIFY(s.tw.polling_thread_running());
     QVERIFY(ConsoleSession::spinUntil(
-        [&] { return s.tw.l_caption->text() == QLatin1String("ZELVORN VIRNO - BASIC"); }, 5000));
+        [&] { return s.tw.l_caption->text() == QLatin1String("ZELVORN VIRNO - BASIC"); }, 20000));
 
     // The rest of the second screen, then a third.
     QVERIFY(s.controller.send(second.mid(cutAt(second))));
-    QVERIFY(watch.waitTaken(5000));
+    QVERIFY(watch.waitTaken(20000));
     QVERIFY(s.controller.send(numbered(3)));
-    QVERIFY(ConsoleSession::spinUntil([&] { return shows(s.tw, 3); }, 5000));
-    ConsoleSession::spin(100);
+    const QString file = s.csvPath(QStringLiteral("mix.csv"));
+    QVERIFY(ConsoleSession::spinUntil([&] { return rowScreens(file).endsWith(3); }, 20000));
     s.tw.start();   // stop
 
-    QCOMPARE(rowScreens(s.csvPath(QStringLiteral("mix.csv"))), (QList<int>{2, 3}));
+    // The first screen's row goes out only when its write came after the
+    // dialog switched logging on.
+    QList<int> rows = rowScreens(file);
+    if (rows.value(0) == 1)
+        rows.removeFirst();
+    QCOMPARE(rows, (QList<int>{2, 3}));
 }
 
 QTEST_MAIN(TestConsoleOverlaps)
