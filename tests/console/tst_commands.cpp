@@ -21,12 +21,14 @@ using Clock = ControllerFixture::Clock;
 const QByteArray kStasisOnSheet = "background-color : rgb(180,0,0); color: white;border-radius: 5";
 const QByteArray kStasisOffSheet = "background-color : rgb(40,40,40); color: white;border-radius: 5";
 const QString kMarker = QStringLiteral("text before the press");
+const QByteArray kStartSequence = "ver\rvalues\rver\r";
 
-// The controller's screen with `fcV` and the stasis report `stasis` (none
-// when empty).
-QByteArray screenWith(const QByteArray &fcV, const QByteArray &stasis)
+// The controller's screen with `fcV`, the stasis report `stasis` (none
+// when empty) and the status text `status`.
+QByteArray screenWith(const QByteArray &fcV, const QByteArray &stasis,
+                      const QByteArray &status = " System Running")
 {
-    QByteArray s = ConsoleSession::screen(fcV);
+    QByteArray s = ConsoleSession::screen(fcV, status);
     s.replace("stasis_selector: 0|", stasis.isEmpty() ? QByteArray() : "stasis_selector: " + stasis + "|");
     return s;
 }
@@ -124,7 +126,9 @@ private:
     ConsoleSession *stasis();
     static std::unique_ptr<ConsoleSession> started(const QByteArray &firmware, bool pro,
                                                   const QByteArray &valuesAnswer = ConsoleSession::screen());
-    // Sends a screen with a value of its own and waits until the label shows it.
+    // Sends a screen with a value and a status text of its own and waits
+    // until the label and the display show them: the status text is the
+    // screen's last effect on the display.
     bool pollingResumes(ConsoleSession &s, const QByteArray &stasisReport = "0");
 
     std::unique_ptr<ConsoleSession> m_polling, m_stopped, m_dru, m_stasis;
@@ -143,7 +147,8 @@ std::unique_ptr<ConsoleSession> TestCommands::started(const QByteArray &firmware
     s->tw.start();   // the save dialog is cancelled: no logging
     if (!s->tw.polling_thread_running() || !s->tw.read_continue.load())
         return nullptr;
-    if (s->controller.received() != "ver\rvalues\rver\r")
+    // The start wrote its commands; the fixture's thread may still be taking them.
+    if (!s->controller.waitForBytes(kStartSequence.size(), 20000) || s->controller.received() != kStartSequence)
         return nullptr;
     s->controller.clearReceived();
     return s;
@@ -190,11 +195,17 @@ ConsoleSession *TestCommands::stasis()
 
 bool TestCommands::pollingResumes(ConsoleSession &s, const QByteArray &stasisReport)
 {
-    const QByteArray fcV = QByteArray::number(60 + ++m_screens) + ".25";
-    if (!s.controller.send(screenWith(fcV, stasisReport)))
+    const QByteArray n = QByteArray::number(60 + ++m_screens);
+    const QByteArray fcV = n + ".25";
+    const QByteArray status = " Screen " + n;
+    if (!s.controller.send(screenWith(fcV, stasisReport, status)))
         return false;
     return ConsoleSession::spinUntil(
-        [&] { return s.tw.l_fc_v->text() == QString::fromLatin1(fcV); }, 4000);
+        [&] {
+            return s.tw.l_fc_v->text() == QString::fromLatin1(fcV)
+                   && displayHolds(s.tw, QString::fromLatin1(status));
+        },
+        20000);
 }
 
 void TestCommands::cleanupTestCase()
@@ -261,7 +272,7 @@ void TestCommands::commandWhilePolling()
     QCOMPARE(displayHolds(tw, kMarker), !clearsWhilePolling);
 
     const QByteArray expected = command + '\r';
-    QVERIFY(s->controller.waitForBytes(expected.size(), 2000));
+    QVERIFY(s->controller.waitForBytes(expected.size(), 20000));
     ConsoleSession::spin(200);
     QCOMPARE(s->controller.received(), expected);
     const QString early = tooEarly(s->controller, pressed, earliestArrivals({command}, 0));
@@ -312,7 +323,7 @@ void TestCommands::queuedPressesOneAtATime()
     const Clock::time_point pressed = Clock::now();
     QVERIFY(QMetaObject::invokeMethod(tw.pb_purge, "click", Qt::QueuedConnection));
     QVERIFY(QMetaObject::invokeMethod(tw.pb_purge, "click", Qt::QueuedConnection));
-    QVERIFY(ConsoleSession::spinUntil([&] { return s->controller.received().size() >= 4; }, 5000));
+    QVERIFY(ConsoleSession::spinUntil([&] { return s->controller.received().size() >= 4; }, 20000));
     ConsoleSession::spin(200);
 
     QCOMPARE(s->controller.received(), QByteArray("p\rp\r"));
@@ -390,7 +401,7 @@ void TestCommands::stasisToggle()
     const qint64 heldMs = held.elapsed();
 
     const QByteArray expected = "ss\r" + selection + "\rvalues\r";
-    QVERIFY(s->controller.waitForBytes(expected.size(), 2000));
+    QVERIFY(s->controller.waitForBytes(expected.size(), 20000));
     ConsoleSession::spin(200);
     QCOMPARE(s->controller.received(), expected);
     // Each command after its pause, 0.3 s after each.
@@ -401,7 +412,7 @@ void TestCommands::stasisToggle()
 
     // Polling runs on and brings the controller's new report.
     QVERIFY(tw.polling_thread_running());
-    QVERIFY(ConsoleSession::spinUntil([&] { return tw.l_fc_v->text() == QLatin1String("33.33"); }, 4000));
+    QVERIFY(ConsoleSession::spinUntil([&] { return tw.l_fc_v->text() == QLatin1String("33.33"); }, 20000));
     QCOMPARE(tw.stasis_mode_status, std::optional<int>(selection.toInt()));
     QCOMPARE(tw.pb_stasis_select->styleSheet().toLatin1(),
              selection == "1" ? kStasisOnSheet : kStasisOffSheet);

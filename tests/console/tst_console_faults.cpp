@@ -58,6 +58,15 @@ QByteArray fcV(int i)
     return "10." + QByteArray::number(i).rightJustified(2, '0');
 }
 
+const QByteArray kStartSequence = "ver\rvalues\rver\r";
+
+// A start has written its commands when it returns; the fixture's thread
+// may still be taking them.
+bool startSequenceTaken(const ControllerFixture &c)
+{
+    return c.waitForBytes(kStartSequence.size(), 20000);
+}
+
 } // namespace
 
 class TestConsoleFaults : public QObject
@@ -84,7 +93,7 @@ private slots:
     void keyboardLinesWaitForPollingAndLaterTextStays();
 
 private:
-    ConsoleSession &keyboardSession();
+    ConsoleSession *keyboardSession();
     std::unique_ptr<ConsoleSession> m_keyboard;
 };
 
@@ -118,6 +127,7 @@ void TestConsoleFaults::portCannotBeOpened()
         QVERIFY(s.tw.polling_thread_running());
         s.tw.start();   // stop
         QVERIFY(!s.tw.ser.is_open());
+        QVERIFY(startSequenceTaken(s.controller));
     }
     s.controller.clearReceived();
     s.tw.cb_com_port->clear();
@@ -160,10 +170,11 @@ void TestConsoleFaults::failedPass()
     s.chosenCsv = s.csvPath(QStringLiteral("bad"));
     s.tw.start();
     QCOMPARE(s.tw.file_save.load(), 1);
+    QVERIFY(startSequenceTaken(s.controller));
     s.controller.clearReceived();
 
     QVERIFY(s.controller.send(bytes));
-    QVERIFY(ConsoleSession::spinUntil([&] { return !s.tw.ser.is_open(); }, 5000));
+    QVERIFY(ConsoleSession::spinUntil([&] { return !s.tw.ser.is_open(); }, 20000));
     ConsoleSession::spin(300);
 
     QVERIFY2(!trailingFailure(s.tw.pte_status_message).isEmpty(),
@@ -181,9 +192,10 @@ void TestConsoleFaults::failedPass()
     QVERIFY(s.tw.ser.is_open());
     QVERIFY(s.tw.read_continue.load());
     QVERIFY(s.tw.polling_thread_running());
-    QCOMPARE(s.controller.received(), QByteArray("ver\rvalues\rver\r"));
+    QVERIFY(startSequenceTaken(s.controller));
+    QCOMPARE(s.controller.received(), kStartSequence);
     QVERIFY(s.controller.send(ConsoleSession::screen("47.00")));
-    QVERIFY(ConsoleSession::spinUntil([&] { return s.tw.l_fc_v->text() == QLatin1String("47.00"); }, 3000));
+    QVERIFY(ConsoleSession::spinUntil([&] { return s.tw.l_fc_v->text() == QLatin1String("47.00"); }, 20000));
 }
 
 // The controller's end closes mid-run: the failure message and the stop
@@ -196,10 +208,10 @@ void TestConsoleFaults::portVanishes()
     s.chosenCsv = s.csvPath(QStringLiteral("gone"));
     s.tw.start();
     QVERIFY(s.controller.send(ConsoleSession::screen("46.00")));
-    QVERIFY(ConsoleSession::spinUntil([&] { return s.tw.l_fc_v->text() == QLatin1String("46.00"); }, 3000));
+    QVERIFY(ConsoleSession::spinUntil([&] { return s.tw.l_fc_v->text() == QLatin1String("46.00"); }, 20000));
 
     s.controller.hangUp();
-    QVERIFY(ConsoleSession::spinUntil([&] { return !s.tw.ser.is_open(); }, 5000));
+    QVERIFY(ConsoleSession::spinUntil([&] { return !s.tw.ser.is_open(); }, 20000));
     ConsoleSession::spin(300);
     QVERIFY2(!trailingFailure(s.tw.pte_status_message).isEmpty(),
              qPrintable(s.tw.pte_status_message->toPlainText()));
@@ -221,9 +233,10 @@ void TestConsoleFaults::portVanishes()
     s.tw.cb_com_port->addItem(other.portName());
     s.tw.start();
     QVERIFY(s.tw.polling_thread_running());
-    QCOMPARE(other.received(), QByteArray("ver\rvalues\rver\r"));
+    QVERIFY(startSequenceTaken(other));
+    QCOMPARE(other.received(), kStartSequence);
     QVERIFY(other.send(ConsoleSession::screen("48.00")));
-    QVERIFY(ConsoleSession::spinUntil([&] { return s.tw.l_fc_v->text() == QLatin1String("48.00"); }, 3000));
+    QVERIFY(ConsoleSession::spinUntil([&] { return s.tw.l_fc_v->text() == QLatin1String("48.00"); }, 20000));
     s.tw.start();   // stop, before `other` goes
     QVERIFY(!s.tw.ser.is_open());
 }
@@ -238,14 +251,15 @@ void TestConsoleFaults::stopWaitsForThePassAndWritesNothing()
     s.chosenCsv = s.csvPath(QStringLiteral("stop"));
     s.tw.start();
     QCOMPARE(s.tw.file_save.load(), 1);
+    QVERIFY(startSequenceTaken(s.controller));
     s.controller.clearReceived();
 
     const QByteArray line = "abcdefghijklmnop";
     s.tw.te_keyboard->setPlainText(QString::fromLatin1(line + '\n'));
-    QVERIFY(ConsoleSession::spinUntil([&] { return s.controller.received().size() >= 2; }, 3000));
+    QVERIFY(ConsoleSession::spinUntil([&] { return s.controller.received().size() >= 2; }, 20000));
 
     {
-        HangGuard guard("the stop", 10000);
+        HangGuard guard("the stop", 20000);
         s.tw.start();
     }
     QVERIFY(!s.tw.ser.is_open());
@@ -254,7 +268,7 @@ void TestConsoleFaults::stopWaitsForThePassAndWritesNothing()
     QCOMPARE(s.tw.file_save.load(), 0);
     QVERIFY(stoppedLook(s.tw));
 
-    QVERIFY(s.controller.waitForBytes(line.size() + 1, 1000));
+    QVERIFY(s.controller.waitForBytes(line.size() + 1, 20000));
     ConsoleSession::spin(500);
     // A port closed before the thread ended would have cut the line short.
     QCOMPARE(s.controller.received(), line + '\r');
@@ -271,6 +285,7 @@ void TestConsoleFaults::fullPlotQueuesNeverHang()
     s.tw.timer->stop();
     s.tw.start();
     QVERIFY(s.tw.polling_thread_running());
+    QVERIFY(startSequenceTaken(s.controller));
     s.controller.clearReceived();
 
     QByteArray burst;
@@ -278,21 +293,21 @@ void TestConsoleFaults::fullPlotQueuesNeverHang()
         burst += ConsoleSession::screen(fcV(k));
     QVERIFY(s.controller.send(burst));
     // The start's sample and nine screens fill the queues; the 10th waits.
-    QVERIFY(ConsoleSession::spinUntil([&] { return s.tw.l_fc_v->text() == QLatin1String(fcV(10)); }, 4000));
+    QVERIFY(ConsoleSession::spinUntil([&] { return s.tw.l_fc_v->text() == QLatin1String(fcV(10)); }, 20000));
     ConsoleSession::spin(600);
     QCOMPARE(s.tw.queues.size(), SeriesQueues::Capacity);
     QCOMPARE(s.tw.l_fc_v->text(), QLatin1String(fcV(10)));
 
     QVERIFY(s.tw.pb_purge->isEnabled());
     {
-        HangGuard guard("a command with full plot queues", 10000);
+        HangGuard guard("a command with full plot queues", 20000);
         s.tw.pb_purge->click();
     }
-    QVERIFY(s.controller.waitForData("p\r", 1000));
+    QVERIFY(s.controller.waitForData("p\r", 20000));
     QVERIFY(s.tw.read_continue.load());
     QVERIFY(s.tw.polling_thread_running());
     // The waiting screen's sample was given up; the rest are handled.
-    QVERIFY(ConsoleSession::spinUntil([&] { return s.tw.l_fc_v->text() == QLatin1String(fcV(12)); }, 4000));
+    QVERIFY(ConsoleSession::spinUntil([&] { return s.tw.l_fc_v->text() == QLatin1String(fcV(12)); }, 20000));
     QCOMPARE(s.tw.queues.size(), SeriesQueues::Capacity);
 
     // The new thread waits for room with the last screen of the burst.
@@ -300,7 +315,7 @@ void TestConsoleFaults::fullPlotQueuesNeverHang()
     ConsoleSession::spin(700);
     QCOMPARE(s.tw.l_fc_v->text(), QLatin1String(fcV(12)));
     {
-        HangGuard guard("a stop with full plot queues", 10000);
+        HangGuard guard("a stop with full plot queues", 20000);
         s.tw.start();
     }
     QVERIFY(!s.tw.polling_thread_running());
@@ -414,12 +429,12 @@ void TestConsoleFaults::firmwareTextWhilePolling()
     s.chosenCsv = s.csvPath(QStringLiteral("fw"));
     s.tw.start();
     QVERIFY(ConsoleSession::spinUntil(
-        [&] { return s.tw.l_caption->text() == QLatin1String("ZELVORN VIRNO - BASIC"); }, 3000));
+        [&] { return s.tw.l_caption->text() == QLatin1String("ZELVORN VIRNO - BASIC"); }, 20000));
 
     QVERIFY(s.controller.send(text));
-    QVERIFY(ConsoleSession::spinUntil([&] { return s.tw.l_caption->text() == caption; }, 3000));
+    QVERIFY(ConsoleSession::spinUntil([&] { return s.tw.l_caption->text() == caption; }, 20000));
     QVERIFY(s.controller.send(ConsoleSession::screen("47.00")));
-    QVERIFY(ConsoleSession::spinUntil([&] { return s.tw.l_fc_v->text() == QLatin1String("47.00"); }, 3000));
+    QVERIFY(ConsoleSession::spinUntil([&] { return s.tw.l_fc_v->text() == QLatin1String("47.00"); }, 20000));
     QCOMPARE(s.tw.l_caption->text(), caption);
     QCOMPARE(s.tw.pb_blower_auto->isEnabled(), blowerEnabled);
     QVERIFY(s.tw.ser.is_open());
@@ -431,14 +446,19 @@ void TestConsoleFaults::firmwareTextWhilePolling()
 
 // One running console for the keyboard cases: the box is the only state,
 // and each case leaves it settled.
-ConsoleSession &TestConsoleFaults::keyboardSession()
+ConsoleSession *TestConsoleFaults::keyboardSession()
 {
     if (!m_keyboard) {
         m_keyboard = std::make_unique<ConsoleSession>();
         m_keyboard->answerVerAndValues();
-        m_keyboard->tw.start();   // logging off
+        if (m_keyboard->controller.isValid())
+            m_keyboard->tw.start();   // logging off
+        if (!m_keyboard->controller.isValid() || !startSequenceTaken(m_keyboard->controller)) {
+            m_keyboard.reset();
+            return nullptr;
+        }
     }
-    return *m_keyboard;
+    return m_keyboard.get();
 }
 
 void TestConsoleFaults::keyboardBox_data()
@@ -474,8 +494,9 @@ void TestConsoleFaults::keyboardBox()
     QFETCH(QStringList, echoes);
     QFETCH(QByteArray, controller);
 
-    ConsoleSession &s = keyboardSession();
-    QVERIFY2(s.controller.isValid(), qPrintable(s.controller.errorString()));
+    ConsoleSession *session = keyboardSession();
+    QVERIFY(session);
+    ConsoleSession &s = *session;
     QVERIFY(s.tw.polling_thread_running());
     s.tw.te_keyboard->clear();
     ConsoleSession::spin(100);
@@ -485,8 +506,16 @@ void TestConsoleFaults::keyboardBox()
     s.tw.te_keyboard->setPlainText(typed);
     if (!controller.isEmpty())
         QVERIFY(s.controller.send(controller));
-    ConsoleSession::spinUntil(
-        [&] { return s.controller.received() == sent && s.tw.te_keyboard->toPlainText() == box; }, 3000);
+    // With screens, the last one's text is the pass's last effect on the
+    // display; it is complete once a later read comes back empty.
+    QVERIFY2(ConsoleSession::spinUntil(
+                 [&] {
+                     return s.controller.received() == sent && s.tw.te_keyboard->toPlainText() == box
+                            && (controller.isEmpty()
+                                || s.tw.pte_status_message->toPlainText().contains(QLatin1String("three")));
+                 },
+                 20000),
+             qPrintable(s.tw.pte_status_message->toPlainText()));
     ConsoleSession::spin(700);   // two more passes: nothing goes out twice
 
     QCOMPARE(s.controller.received(), sent);
@@ -512,17 +541,25 @@ void TestConsoleFaults::keyboardLinesWaitForPollingAndLaterTextStays()
     QCOMPARE(s.controller.received(), QByteArray());
 
     s.tw.start();
-    QCOMPARE(s.controller.received(), QByteArray("ver\rvalues\rver\r"));
-    QVERIFY(ConsoleSession::spinUntil([&] { return s.tw.te_keyboard->toPlainText().isEmpty(); }, 3000));
-    QCOMPARE(s.controller.received(), QByteArray("ver\rvalues\rver\rst\rhelp\r"));
+    // The start sequence went out first. The lines are still in the box:
+    // only a pass of the polling thread sends them, and its removal from the
+    // box waits for the GUI, which has not run since.
+    QVERIFY(startSequenceTaken(s.controller));
+    QVERIFY2(s.controller.received().startsWith(kStartSequence), s.controller.received().constData());
+    QCOMPARE(s.tw.te_keyboard->toPlainText(), QStringLiteral("st\nhelp\n"));
+    const QByteArray all = kStartSequence + "st\rhelp\r";
+    QVERIFY(ConsoleSession::spinUntil(
+        [&] { return s.tw.te_keyboard->toPlainText().isEmpty() && s.controller.received().size() >= all.size(); },
+        20000));
+    QCOMPARE(s.controller.received(), all);
     s.controller.clearReceived();
 
     s.tw.te_keyboard->setPlainText(QStringLiteral("abcdefgh\n"));
-    QVERIFY(ConsoleSession::spinUntil([&] { return !s.controller.received().isEmpty(); }, 3000));
+    QVERIFY(ConsoleSession::spinUntil([&] { return !s.controller.received().isEmpty(); }, 20000));
     QTextCursor cursor(s.tw.te_keyboard->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QStringLiteral("x"));
-    QVERIFY(ConsoleSession::spinUntil([&] { return s.controller.received() == "abcdefgh\r"; }, 3000));
+    QVERIFY(ConsoleSession::spinUntil([&] { return s.controller.received() == "abcdefgh\r"; }, 20000));
     ConsoleSession::spin(700);
     QCOMPARE(s.controller.received(), QByteArray("abcdefgh\r"));
     QCOMPARE(s.tw.te_keyboard->toPlainText(), QStringLiteral("x"));
@@ -545,6 +582,7 @@ void TestConsoleFaults::valuesAnswersQueueBehindWaitingScreens()
     s.chosenCsv = s.csvPath(QStringLiteral("burst"));
     s.tw.start();
     QCOMPARE(s.tw.file_save.load(), 1);
+    QVERIFY(startSequenceTaken(s.controller));
     s.controller.clearReceived();
     answers->store(0);
 
@@ -558,8 +596,9 @@ void TestConsoleFaults::valuesAnswersQueueBehindWaitingScreens()
     QVERIFY(s.controller.send(burst));
 
     const QString file = s.csvPath(QStringLiteral("burst.csv"));
-    ConsoleSession::spinUntil([&] { return csvDataRows(file).size() >= expected.size(); }, 6000);
-    ConsoleSession::spin(700);
+    QVERIFY2(ConsoleSession::spinUntil([&] { return csvDataRows(file).size() >= expected.size(); }, 30000),
+             qPrintable(column(csvDataRows(file), 1).join(QLatin1Char(' '))));
+    ConsoleSession::spin(700);   // nothing more arrives
     QCOMPARE(column(csvDataRows(file), 1), expected);
     QCOMPARE(s.controller.received(), QByteArray("values\rvalues\r"));
     QCOMPARE(s.tw.l_fc_v->text(), QStringLiteral("49.02"));
@@ -574,6 +613,7 @@ void TestConsoleFaults::successfulRequestsValues()
     s.answerVerAndValues("VRN-1.0", ConsoleSession::screen("49.00", " Purge successful"));
     s.tw.start();   // the dialog is cancelled
     QCOMPARE(s.tw.file_save.load(), 0);
+    QVERIFY(startSequenceTaken(s.controller));
     s.controller.clearReceived();
 
     // Seven screens in one read: no request while logging is off.
@@ -581,19 +621,25 @@ void TestConsoleFaults::successfulRequestsValues()
     for (int k = 1; k <= 7; ++k)
         seven += ConsoleSession::screen(fcV(k));
     QVERIFY(s.controller.send(seven));
-    QVERIFY(ConsoleSession::spinUntil([&] { return s.tw.l_fc_v->text() == QString::fromLatin1(fcV(7)); }, 3000));
+    QVERIFY(ConsoleSession::spinUntil([&] { return s.tw.l_fc_v->text() == QString::fromLatin1(fcV(7)); }, 20000));
     ConsoleSession::spin(500);
     QCOMPARE(s.controller.received(), QByteArray());
 
     QVERIFY(s.controller.send("\x1b[2J Purge successful\r\n"));
-    QVERIFY(ConsoleSession::spinUntil([&] { return s.tw.l_fc_v->text() == QLatin1String("49.00"); }, 4000));
+    // The answer's status text follows its label.
+    QVERIFY(ConsoleSession::spinUntil(
+        [&] {
+            return s.tw.l_fc_v->text() == QLatin1String("49.00")
+                   && s.tw.pte_status_message->toPlainText().contains(QLatin1String("Purge successful"));
+        },
+        20000));
     ConsoleSession::spin(700);
     QCOMPARE(s.controller.received(), QByteArray("values\r"));
     QVERIFY(s.tw.pte_status_message->toPlainText().contains(QLatin1String("Purge successful")));
 
     s.tw.l_fc_v->clear();
     QVERIFY(s.controller.send("\x1b[2J Blower test successful\r\n"));
-    QVERIFY(ConsoleSession::spinUntil([&] { return s.tw.l_fc_v->text() == QLatin1String("49.00"); }, 4000));
+    QVERIFY(ConsoleSession::spinUntil([&] { return s.tw.l_fc_v->text() == QLatin1String("49.00"); }, 20000));
     ConsoleSession::spin(700);
     QCOMPARE(s.controller.received(), QByteArray("values\rvalues\r"));
     QVERIFY(s.tw.polling_thread_running());

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -51,6 +52,77 @@ bool isStartStopLook(const QPushButton *button, const char *rgb)
     return button->styleSheet().contains(QLatin1String(rgb));
 }
 
+// Plays chunks to the console on a thread of its own, so that a busy GUI
+// thread cannot hold one back past the read it is meant for: each chunk goes
+// out as soon as a read has taken the one before; an empty chunk waits until
+// a whole read after that has passed with nothing to take.
+class ChunkPlayer
+{
+public:
+    ChunkPlayer(ConsoleSession &s, const PortInputWatch &watch, const QList<QByteArray> &chunks)
+        : m_thread([this, &s, &watch, chunks] { play(s, watch, chunks); })
+    {
+    }
+    ~ChunkPlayer()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    ChunkPlayer(const ChunkPlayer &) = delete;
+    ChunkPlayer &operator=(const ChunkPlayer &) = delete;
+
+    bool finished() const { return m_finished.load(); }
+    // Once finished: what went wrong, empty when every chunk was taken.
+    QString failure() const { return m_failure; }
+    // Once finished: the console's reads begun when the last chunk was taken.
+    int readsAtLastTake() const { return m_reads; }
+
+private:
+    void play(ConsoleSession &s, const PortInputWatch &watch, const QList<QByteArray> &chunks)
+    {
+        const ControllerLink &link = s.tw.ser;
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+        const auto waitFor = [&](auto done) {
+            while (!done()) {
+                if (m_stop.load() || Clock::now() > deadline)
+                    return false;
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+            return true;
+        };
+        int taken = link.reads_begun();
+        for (int i = 0; i < chunks.size() && m_failure.isEmpty(); ++i) {
+            if (chunks.at(i).isEmpty()) {
+                // Reads are counted as they begin: the one after `taken` has
+                // passed once the next begins.
+                if (!waitFor([&] { return link.reads_begun() >= taken + 2; }))
+                    m_failure = QStringLiteral("no read passed before chunk %1").arg(i);
+                taken = link.reads_begun();
+                continue;
+            }
+            if (!s.controller.send(chunks.at(i))) {
+                m_failure = QStringLiteral("chunk %1 not sent").arg(i);
+                break;
+            }
+            // The bytes reach the console's end (up to 100 ms), then a read
+            // takes all of them.
+            const Clock::time_point sent = Clock::now();
+            waitFor([&] { return watch.waiting() != 0 || Clock::now() - sent > std::chrono::milliseconds(100); });
+            if (!waitFor([&] { return watch.waiting() == 0; }))
+                m_failure = QStringLiteral("chunk %1 not taken").arg(i);
+            taken = link.reads_begun();
+        }
+        m_reads = taken;
+        m_finished = true;
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_finished{false};
+    QString m_failure;
+    int m_reads = 0;
+    std::thread m_thread;   // last: starts once the rest is set up
+};
+
 } // namespace
 
 class TestConsoleRun : public QObject
@@ -80,13 +152,16 @@ void TestConsoleRun::startPollLogStop()
     QCOMPARE(s.controller.received(), QByteArray("ver\rvalues\rver\r"));
 
     s.controller.send(ConsoleSession::screen("46.00"));
-    QVERIFY(ConsoleSession::spinUntil([&] { return s.tw.l_fc_v->text() == QLatin1String("46.00"); }, 3000));
-    ConsoleSession::spin(400);
+    QVERIFY(ConsoleSession::spinUntil([&] { return s.tw.l_fc_v->text() == QLatin1String("46.00"); }, 20000));
+    // The row is written after the labels: stop once it is in the file.
+    const QString file = s.csvPath(QStringLiteral("run.csv"));
+    QVERIFY2(ConsoleSession::spinUntil([&] { return !csvDataRows(file).isEmpty(); }, 20000),
+             "no row for the screen");
     s.tw.start();   // stop
     QVERIFY(!s.tw.polling_thread_running());
     QCOMPARE(s.tw.file_save.load(), 0);
 
-    QFile f(s.csvPath(QStringLiteral("run.csv")));
+    QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');
     // The header and the screen's row; the start's values answer came
@@ -161,6 +236,7 @@ void TestConsoleRun::startSequence()
         return QString();   // cancelled: logging stays off
     };
 
+    const Clock::time_point started = Clock::now();
     s.tw.start();
 
     QVERIFY(at.shown);
@@ -175,35 +251,38 @@ void TestConsoleRun::startSequence()
     // The values answer was parsed on the GUI thread, before the dialog.
     QCOMPARE(at.fcV, QStringLiteral("45.20"));
 
-    // Measured from each command's first byte: 50 ms after every character;
-    // after "ver\r" a 0.1 s pause and the read's 0.3 s, after "values\r" the
-    // read's 0.3 s; the last "ver" is read before the dialog.
+    // The earliest each byte and the dialog may come after the start: 50 ms
+    // after every character, the carriage return included; after "ver" a
+    // 0.1 s pause and the read's 0.3 s, after "values" the read's 0.3 s; the
+    // last "ver" is read before the dialog. Measured from the start, so that
+    // a reader late on one byte cannot shorten the gaps after it (2 ms slack
+    // for clock rounding).
     const std::vector<Clock::time_point> times = s.controller.byteTimes();
     QCOMPARE(int(times.size()), bytes.size());
-    const qint64 tolerance = 10;
+    qint64 earliest = 0;
     int first = 0;
     while (first < bytes.size()) {
         const int end = bytes.indexOf('\r', first);   // the command's carriage return
         const QByteArray command = bytes.mid(first, end - first);
-        for (int k = 1; first + k <= end; ++k) {
-            const qint64 at = ControllerFixture::msBetween(times[first], times[first + k]);
-            QVERIFY2(at >= 50 * k - tolerance,
-                     qPrintable(QStringLiteral("\"%1\" character %2 at %3 ms").arg(QString::fromLatin1(command)).arg(k).arg(at)));
+        for (int i = first; i <= end; ++i) {
+            const qint64 ms = ControllerFixture::msBetween(started, times[size_t(i)]);
+            QVERIFY2(ms >= earliest - 2,
+                     qPrintable(QStringLiteral("\"%1\" character %2 after %3 ms, expected >= %4")
+                                    .arg(QString::fromLatin1(command)).arg(i - first).arg(ms).arg(earliest)));
+            earliest += 50;
         }
-        const qint64 least = 50 * (end - first) + (command == "values" ? 300 : 400);
-        const qint64 next = end + 1 < bytes.size()
-                                ? ControllerFixture::msBetween(times[first], times[end + 1])
-                                : ControllerFixture::msBetween(times[first], at.when);
-        QVERIFY2(next >= least - tolerance,
-                 qPrintable(QStringLiteral("after \"%1\": %2 ms to the next step, expected >= %3")
-                                .arg(QString::fromLatin1(command)).arg(next).arg(least)));
+        earliest += command == "values" ? 300 : 400;
         first = end + 1;
     }
+    const qint64 dialog = ControllerFixture::msBetween(started, at.when);
+    QVERIFY2(dialog >= earliest - 2,
+             qPrintable(QStringLiteral("dialog after %1 ms, expected >= %2").arg(dialog).arg(earliest)));
 
     QVERIFY(s.tw.polling_thread_running());
     QCOMPARE(s.tw.file_save.load(), 0);
     QCOMPARE(s.tw.l_caption->text(), captionAtStart);
-    QVERIFY(ConsoleSession::spinUntil([&] { return s.tw.l_caption->text() == captionAfterPass; }, 3000));
+    QVERIFY2(ConsoleSession::spinUntil([&] { return s.tw.l_caption->text() == captionAfterPass; }, 20000),
+             qPrintable(s.tw.l_caption->text()));
     QCOMPARE(s.tw.pb_blower_auto->isEnabled(), blowerEnabled);
     QCOMPARE(s.tw.l_blw->isEnabled(), blowerEnabled);
     QVERIFY(!s.tw.pb_stasis_select->isEnabled());   // VRN in the BASIC edition
@@ -213,11 +292,13 @@ void TestConsoleRun::startSequence()
 
 // Screens and messages cut by the reads in many places: each screen is
 // handled once, whole. Each chunk goes to the console in the read after the
-// one that took the chunk before; an empty chunk lets reads with nothing new
-// pass first.
+// one that took the chunk before; an empty chunk lets a read with nothing new
+// pass first. "values" is answered with the screen "49.00" unless the row
+// gives another answer.
 void TestConsoleRun::screensAcrossReads_data()
 {
     QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<QByteArray>("valuesAnswer"); // empty: the screen "49.00"
     QTest::addColumn<QStringList>("fcV");       // of the rows, in order
     QTest::addColumn<QStringList>("remarks");   // of the rows; none: all empty
     QTest::addColumn<QString>("display");       // at the end
@@ -227,7 +308,7 @@ void TestConsoleRun::screensAcrossReads_data()
     const QString bShown = kStatusWithDegreeText + QLatin1Char('\n');
     const QStringList ab{"41.00", "42.00"};
 
-    QTest::newRow("one screen in one read") << QList<QByteArray>{a} << QStringList{"41.00"}
+    QTest::newRow("one screen in one read") << QList<QByteArray>{a} << QByteArray() << QStringList{"41.00"}
                                             << QStringList() << QStringLiteral(" System Running\n");
 
     struct Cut
@@ -244,46 +325,53 @@ void TestConsoleRun::screensAcrossReads_data()
         {"inside the degree sign", b.indexOf('\xb0')},
     };
     for (const Cut &cut : cuts) {
-        QTest::newRow(cut.name) << QList<QByteArray>{a, b.left(cut.at), b.mid(cut.at)} << ab
+        QTest::newRow(cut.name) << QList<QByteArray>{a, b.left(cut.at), b.mid(cut.at)} << QByteArray() << ab
                                 << QStringList() << bShown;
     }
 
     // The line stalls: reads with nothing new come between the two parts.
     const int inKey = b.indexOf("FCT1") + 2;
     QTest::newRow("inside a key, the line stalls")
-        << QList<QByteArray>{a, b.left(inKey), QByteArray(), b.mid(inKey)} << ab << QStringList() << bShown;
+        << QList<QByteArray>{a, b.left(inKey), QByteArray(), b.mid(inKey)} << QByteArray() << ab << QStringList()
+        << bShown;
     QTest::newRow("inside the clear-screen mark, the line stalls")
-        << QList<QByteArray>{a, b.left(3), QByteArray(), b.mid(3)} << ab << QStringList() << bShown;
+        << QList<QByteArray>{a, b.left(3), QByteArray(), b.mid(3)} << QByteArray() << ab << QStringList() << bShown;
 
     QTest::newRow("message without a mark in the next read")
-        << QList<QByteArray>{b, "Purge on\r\n"} << QStringList{"42.00"} << QStringList()
+        << QList<QByteArray>{b, "Purge on\r\n"} << QByteArray() << QStringList{"42.00"} << QStringList()
         << kStatusWithDegreeText + QStringLiteral("\nPurge on\n");
     QTest::newRow("message without a mark after an empty read")
-        << QList<QByteArray>{b, QByteArray(), "Purge on\r\n"} << QStringList{"42.00"} << QStringList()
+        << QList<QByteArray>{b, QByteArray(), "Purge on\r\n"} << QByteArray() << QStringList{"42.00"}
+        << QStringList()
         << bShown + QStringLiteral("\n\n\nPurge on\n");
 
     // "successful" asks for values while the next screen is still coming:
-    // the screen is completed by the request's read, then the answer follows.
+    // the controller ends that screen before its answer, so the request's
+    // read completes the screen, then the answer follows.
     const int inValue = b.indexOf("42.00") + 3;
     QTest::newRow("values answer with a screen in flight")
-        << QList<QByteArray>{"\x1b[2J Purge successful\r\n" + b.left(inValue), b.mid(inValue)}
+        << QList<QByteArray>{"\x1b[2J Purge successful\r\n" + b.left(inValue)}
+        << b.mid(inValue) + ConsoleSession::screen("49.00")
         << QStringList{"42.00", "49.00"} << QStringList() << QStringLiteral(" System Running\n");
 
     // The Remark is the error text of the read in which the screen began.
     QTest::newRow("remark of the read where the screen began")
         << QList<QByteArray>{"Error: low H2\r\n" + b.left(inValue),
                              b.mid(inValue) + "\x1b[2JError: stack hot\r\n"}
-        << QStringList{"42.00"} << QStringList{" low H2"} << QStringLiteral("Error: stack hot\n");
+        << QByteArray() << QStringList{"42.00"} << QStringList{" low H2"} << QStringLiteral("Error: stack hot\n");
 }
 
 void TestConsoleRun::screensAcrossReads()
 {
     QFETCH(QList<QByteArray>, chunks);
+    QFETCH(QByteArray, valuesAnswer);
     QFETCH(QStringList, fcV);
     QFETCH(QStringList, remarks);
     QFETCH(QString, display);
     if (remarks.isEmpty())
         remarks = QVector<QString>(fcV.size()).toList();
+    if (valuesAnswer.isEmpty())
+        valuesAnswer = ConsoleSession::screen("49.00");
 
     ConsoleSession s;
     QVERIFY2(s.controller.isValid(), qPrintable(s.controller.errorString()));
@@ -294,18 +382,23 @@ void TestConsoleRun::screensAcrossReads()
     s.tw.start();
     QCOMPARE(s.tw.file_save.load(), 1);
     s.controller.clearReceived();
+    s.answerVerAndValues("VRN-1.0", valuesAnswer);
 
-    for (const QByteArray &chunk : chunks) {
-        if (chunk.isEmpty()) {
-            ConsoleSession::spin(700);
-            continue;
-        }
-        QVERIFY(s.controller.send(chunk));
-        QVERIFY(watch.waitTaken(3000));
+    int lastTake = 0;
+    {
+        ChunkPlayer player(s, watch, chunks);
+        QVERIFY2(ConsoleSession::spinUntil([&] { return player.finished(); }, 25000), "chunks still playing");
+        QVERIFY2(player.failure().isEmpty(), qPrintable(player.failure()));
+        lastTake = player.readsAtLastTake();
     }
 
     const QString file = s.csvPath(QStringLiteral("cuts.csv"));
-    ConsoleSession::spinUntil([&] { return csvDataRows(file).size() >= fcV.size(); }, 4000);
+    QVERIFY2(ConsoleSession::spinUntil([&] { return csvDataRows(file).size() >= fcV.size(); }, 20000),
+             qPrintable(column(csvDataRows(file), 1).join(' ')));
+    // The read after the last chunk's has been handled: what it completed
+    // is shown.
+    QVERIFY2(ConsoleSession::spinUntil([&] { return s.tw.ser.reads_begun() >= lastTake + 2; }, 20000),
+             "no read after the last chunk");
     ConsoleSession::spin(500);   // time for rows that should not come
 
     const QList<QStringList> rows = csvDataRows(file);
@@ -347,26 +440,34 @@ void TestConsoleRun::valuesCadenceWhileLogging()
     s.controller.clearReceived();
     const QString file = s.csvPath(QStringLiteral("cadence.csv"));
 
+    const auto rows = [&] { return column(csvDataRows(file), 1); };
     QStringList expected;
     for (int k = 1; k <= 12; ++k) {
         QVERIFY(s.controller.send(ConsoleSession::screen(fcV(k).toLatin1())));
         expected << fcV(k);
-        QVERIFY2(ConsoleSession::spinUntil([&] { return column(csvDataRows(file), 1) == expected; }, 3000),
-                 qPrintable(QStringLiteral("screen %1: rows %2").arg(k).arg(column(csvDataRows(file), 1).join(' '))));
+        // The screen's row, which a request's answer may follow at once.
+        QVERIFY2(ConsoleSession::spinUntil([&] { return rows().mid(0, expected.size()) == expected; }, 20000),
+                 qPrintable(QStringLiteral("screen %1: rows %2").arg(k).arg(rows().join(' '))));
         // A request starts right after its screen's row: waited for after
         // the 6th and 11th, given time to show after the 5th and 10th.
         const int requests = k >= 11 ? 2 : k >= 6 ? 1 : 0;
-        if (k == 6 || k == 11)
-            ConsoleSession::spinUntil([&] { return s.controller.received().count('v') == requests; }, 2000);
-        else if (k == 5 || k == 10)
+        if (k == 6 || k == 11) {
+            QVERIFY2(ConsoleSession::spinUntil([&] { return s.controller.received().count('v') >= requests; },
+                                               20000),
+                     qPrintable(QStringLiteral("after screen %1: no request").arg(k)));
+        } else if (k == 5 || k == 10) {
             ConsoleSession::spin(250);
+        }
         const int started = s.controller.received().count('v');
         QVERIFY2(started == requests, qPrintable(QStringLiteral("after screen %1: %2 requests, expected %3")
                                                      .arg(k).arg(started).arg(requests)));
         if (k == 6 || k == 11) {
             // The answer's screen, before the next screen is sent.
             expected << QStringLiteral("49.00");
-            QVERIFY(ConsoleSession::spinUntil([&] { return column(csvDataRows(file), 1) == expected; }, 3000));
+            QVERIFY2(ConsoleSession::spinUntil([&] { return rows() == expected; }, 20000),
+                     qPrintable(QStringLiteral("screen %1: rows %2").arg(k).arg(rows().join(' '))));
+        } else {
+            QCOMPARE(rows(), expected);   // no request, no further row
         }
     }
     ConsoleSession::spin(1000);

@@ -21,6 +21,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -205,41 +206,72 @@ void TestConverterWindow::converterReadingsAndPlaceholders()
 
     // Every converter read sets the three labels; a mark on them shows when
     // the next read has been applied.
-    auto nextRead = [&]() -> Readings {
+    Readings read;
+    auto nextRead = [&] {
         const QString mark = QStringLiteral("-");
         tw.l_dcdcv->setText(mark);
         tw.l_dcdca->setText(mark);
         tw.l_dcdcw->setText(mark);
-        ConsoleSession::spinUntil([&] { return tw.l_dcdcv->text() != mark; }, 6000);
-        return Readings{tw.l_dcdcv->text(), tw.l_dcdca->text(), tw.l_dcdcw->text()};
+        const bool applied = ConsoleSession::spinUntil([&] { return tw.l_dcdcv->text() != mark; }, 20000);
+        read = Readings{tw.l_dcdcv->text(), tw.l_dcdca->text(), tw.l_dcdcw->text()};
+        return applied;
     };
     const Readings first{QStringLiteral("48.12"), QStringLiteral("3.50"), QStringLiteral("168.4")};
     const Readings second{QStringLiteral("47.50"), QStringLiteral("2.25"), QStringLiteral("106.9")};
 
     // Failed, good, failed, failed, good, failed: each text is sent before
     // the pass that reads it.
-    QCOMPARE(nextRead(), kPlaceholders);
-    QVERIFY(converter.send("V_out: 48.12 V\r\nI_out: 3.50 A\r\nP_out: 168.4 W\r\n"));
-    QCOMPARE(nextRead(), first);
-    QCOMPARE(nextRead(), first);
-    QCOMPARE(nextRead(), kPlaceholders);
-    QVERIFY(converter.send("V_out: 47.50 V\r\nI_out: 2.25 A\r\nP_out: 106.9 W\r\n"));
-    QCOMPARE(nextRead(), second);
-    QCOMPARE(nextRead(), second);
+    struct Step
+    {
+        QByteArray text;   // sent before the read ("" none)
+        Readings shown;
+    };
+    const Step steps[] = {
+        {"", kPlaceholders},
+        {"V_out: 48.12 V\r\nI_out: 3.50 A\r\nP_out: 168.4 W\r\n", first},
+        {"", first},
+        {"", kPlaceholders},
+        {"V_out: 47.50 V\r\nI_out: 2.25 A\r\nP_out: 106.9 W\r\n", second},
+        {"", second},
+    };
+    int n = 0;
+    for (const Step &step : steps) {
+        ++n;
+        if (!step.text.isEmpty())
+            QVERIFY(converter.send(step.text));
+        QVERIFY2(nextRead(), qPrintable(QStringLiteral("read %1: none applied within 20 s").arg(n)));
+        if (!(read == step.shown))
+            qWarning("read %d shows other readings", n);
+        QCOMPARE(read, step.shown);
+    }
 
     // The next screen's row carries the reading before the controller's own
-    // converter value.
+    // converter value, which its label shows. The labels are sampled right
+    // after each call the polling thread hands to the GUI thread (queued
+    // after the console's own slot): a converter read applied in the same
+    // round of events cannot hide the screen's value.
+    std::optional<QString> dcdcvWithScreen;
+    QObject sampler;
+    connect(&tw, &TestWindow::sig_gui_call, &sampler, [&] {
+        if (!dcdcvWithScreen && tw.l_fc_v->text() == QLatin1String("41.41"))
+            dcdcvWithScreen = tw.l_dcdcv->text();
+    }, Qt::QueuedConnection);
     QByteArray screen = ConsoleSession::screen("41.41");
     screen.replace("Number_of_Cell: 40|", "Number_of_Cell: 40|dcdcv: 47.0 V|");
     QVERIFY(s.controller.send(screen));
-    QVERIFY(ConsoleSession::spinUntil([&] { return tw.l_fc_v->text() == QLatin1String("41.41"); }, 4000));
-    QCOMPARE(tw.l_dcdcv->text(), QStringLiteral("47.0"));
-    ConsoleSession::spin(300);
     QStringList row;
-    for (const QStringList &r : csvDataRows(s.csvPath(QStringLiteral("pro.csv")))) {
-        if (r.value(1) == QLatin1String("41.41"))
-            row = r;
-    }
+    const bool logged = ConsoleSession::spinUntil(
+        [&] {
+            for (const QStringList &r : csvRecords(s.csvPath(QStringLiteral("pro.csv")))) {
+                if (r.value(1) == QLatin1String("41.41"))
+                    row = r;
+            }
+            return !row.isEmpty() && dcdcvWithScreen;
+        },
+        20000);
+    QVERIFY2(logged, qPrintable(QStringLiteral("row: %1; FC_V shown: %2")
+                                    .arg(row.join(QLatin1Char(',')), tw.l_fc_v->text())));
+    QCOMPARE(*dcdcvWithScreen, QStringLiteral("47.0"));
     QCOMPARE(row.mid(1, 16), screenRowValues("41.41"));
     QCOMPARE(row.mid(17, 2), (QStringList{QStringLiteral("47.50"), QStringLiteral("47.0")}));
 
@@ -271,12 +303,13 @@ void TestConverterWindow::converterPortThatCannotOpenHalts()
     tw.start();
     const QString message = QStringLiteral("\nERROR : In-correct Communication Setting.\nEnsure COM Port \n");
     QVERIFY(ConsoleSession::spinUntil(
-        [&] { return tw.pte_status_message->toPlainText().contains(message); }, 3000));
+        [&] { return tw.pte_status_message->toPlainText().contains(message); }, 20000));
 
     // Halted: no pass reads the controller or sends a typed line.
     tw.te_keyboard->setPlainText(QStringLiteral("typed\n"));
     const QByteArray screen = ConsoleSession::screen("77.77");
     QVERIFY(s.controller.send(screen));
+    QVERIFY(s.controller.waitForData("ver\rvalues\rver\r", 20000));
     ConsoleSession::spin(1500);
     QCOMPARE(input.waiting(), screen.size());
     QVERIFY(tw.l_fc_v->text() != QLatin1String("77.77"));
@@ -462,7 +495,7 @@ void TestConverterWindow::phaseMessagesInOrder()
     connect(&tw, &TestWindow::sig_update_image_off, &context, [&] { seen << QStringLiteral("off"); });
 
     QVERIFY(s.controller.send(read));
-    QVERIFY(ConsoleSession::spinUntil([&] { return seen.size() >= applied.size(); }, 4000));
+    QVERIFY(ConsoleSession::spinUntil([&] { return seen.size() >= applied.size(); }, 20000));
     ConsoleSession::spin(800);
     QCOMPARE(seen, applied);
     QCOMPARE(tw.pte_status_message->styleSheet(), applied.last() == QLatin1String("on") ? kOnSheet : kOffSheet);

@@ -133,8 +133,26 @@ void TestFaultTrials::portVanishes()
         }
         const bool quiet = rng.bounded(3) == 0;
         const int settled = controller.sentScreens().size();
-        if (quiet)
-            ConsoleSession::spin(1500);
+        const QString file = s.csvPath(base + QStringLiteral(".csv"));
+        auto unlogged = [&] {
+            QString problem;
+            const QStringList rows = fcVColumn(file, 1, &problem);
+            QStringList missing;
+            for (const QString &v : texts(controller.sentScreens().mid(beforeLogging, settled - beforeLogging))) {
+                if (!rows.contains(v))
+                    missing << v;
+            }
+            return missing;
+        };
+        if (quiet) {
+            // Every screen so far gets its row, and the line stays quiet for
+            // a second or more before the hang-up.
+            QElapsedTimer quietFor;
+            quietFor.start();
+            const bool logged = ConsoleSession::spinUntil([&] { return unlogged().isEmpty(); }, 20000);
+            QVERIFY2(logged, qPrintable(where + QStringLiteral("no row for %1 after 20 s").arg(unlogged().join(QLatin1Char(' ')))));
+            ConsoleSession::spin(int(qMax<qint64>(0, 1500 - quietFor.elapsed())));
+        }
         if (rng.bounded(2) == 0) {
             const QByteArray v = controller.next();
             const QByteArray bytes = ConsoleSession::screen(v);
@@ -151,35 +169,38 @@ void TestFaultTrials::portVanishes()
             ConsoleSession::spin(rng.bounded(400));
         }
         {
-            HangGuard guard("hang-up", 5000);
+            HangGuard guard("hang-up", 20000);
             fixture->hangUp();
         }
 
         const bool stopped = ConsoleSession::spinUntil(
-            [&] { return !s.tw.polling_thread_running() && !s.tw.ser.is_open(); }, 5000);
+            [&] { return !s.tw.polling_thread_running() && !s.tw.ser.is_open(); }, 20000);
         QVERIFY2(stopped, qPrintable(where + QStringLiteral("the console did not stop after the hang-up")));
-        ConsoleSession::spin(50);
-        const QStringList lines = paragraphs(s.tw.pte_status_message);
-        bool told = false;
-        for (int i = 1; i + 1 < lines.size(); ++i)
-            told = told
-                || (lines.at(i - 1).isEmpty() && lines.at(i).startsWith(QLatin1String("ERROR : "))
-                    && lines.at(i).size() > 8 && lines.at(i + 1).isEmpty());
-        QVERIFY2(told, qPrintable(where + QStringLiteral("no error message: ") + lines.join(QLatin1Char('|'))));
+        auto told = [&] {
+            const QStringList lines = paragraphs(s.tw.pte_status_message);
+            for (int i = 1; i + 1 < lines.size(); ++i) {
+                if (lines.at(i - 1).isEmpty() && lines.at(i).startsWith(QLatin1String("ERROR : "))
+                    && lines.at(i).size() > 8 && lines.at(i + 1).isEmpty())
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY2(ConsoleSession::spinUntil(told, 20000),
+                 qPrintable(where + QStringLiteral("no error message: ")
+                            + paragraphs(s.tw.pte_status_message).join(QLatin1Char('|'))));
         QVERIFY2(s.tw.file_save.load() == 0, qPrintable(where + QStringLiteral("still logging")));
         QVERIFY2(s.tw.unsaved() == 0, qPrintable(where + QStringLiteral("rows held")));
 
         QString problem;
-        const QStringList rows = fcVColumn(s.csvPath(base + QStringLiteral(".csv")), 1, &problem);
+        const QStringList rows = fcVColumn(file, 1, &problem);
         QVERIFY2(problem.isEmpty(), qPrintable(where + problem));
         const QStringList sent = texts(controller.sentScreens().mid(beforeLogging));
         QVERIFY2(inOrderOnce(rows, sent),
                  qPrintable(where + QStringLiteral("rows %1, screens sent %2").arg(rows.join(QLatin1Char(' ')), sent.join(QLatin1Char(' ')))));
-        // Screens followed by a quiet second were surely handled.
+        // The rows written before a quiet second stay.
         if (quiet) {
-            const QStringList early = texts(controller.sentScreens().mid(beforeLogging, settled - beforeLogging));
-            for (const QString &v : early)
-                QVERIFY2(rows.contains(v), qPrintable(where + QStringLiteral("no row for %1, sent a second before the hang-up").arg(v)));
+            const QStringList missing = unlogged();
+            QVERIFY2(missing.isEmpty(), qPrintable(where + QStringLiteral("no row for %1 after the hang-up").arg(missing.join(QLatin1Char(' ')))));
         }
         rowsWritten += rows.size();
     }
@@ -222,7 +243,7 @@ void TestFaultTrials::csvUnwritable()
     auto rowsInFile = [&] { return csvRecords(file).size(); };
     for (int i = 1; i <= 2; ++i) {
         sendScreen(controller);
-        QVERIFY(ConsoleSession::spinUntil([&] { return rowsInFile() == 1 + i; }, 3000));
+        QVERIFY(ConsoleSession::spinUntil([&] { return rowsInFile() == 1 + i; }, 20000));
     }
 
     if (fault != 0)
@@ -240,7 +261,7 @@ void TestFaultTrials::csvUnwritable()
                 const int at = display.indexOf(status);
                 return s.tw.unsaved_data().size() == held && at >= 0 && display.indexOf(message, at) > at;
             },
-            3000);
+            20000);
         QVERIFY2(told, qPrintable(QStringLiteral("held %1: %2 rows held; display: %3")
                                       .arg(held)
                                       .arg(s.tw.unsaved_data().size())
@@ -259,7 +280,7 @@ void TestFaultTrials::csvUnwritable()
     else
         QVERIFY(QDir().mkpath(folder));
     sendScreen(controller);
-    QVERIFY(ConsoleSession::spinUntil([&] { return s.tw.unsaved() == 0; }, 3000));
+    QVERIFY(ConsoleSession::spinUntil([&] { return s.tw.unsaved() == 0; }, 20000));
     {
         HangGuard guard("stop", 20000);
         s.tw.start();
@@ -294,7 +315,7 @@ void TestFaultTrials::rowsHeldAcrossStopAndStart()
     telemetry::csv_file::set_fault_injector([](const QString &) { return std::optional<int>(EACCES); });
     for (int held = 1; held <= 2; ++held) {
         sendScreen(controller);
-        QVERIFY(ConsoleSession::spinUntil([&] { return s.tw.unsaved_data().size() == held; }, 3000));
+        QVERIFY(ConsoleSession::spinUntil([&] { return s.tw.unsaved_data().size() == held; }, 20000));
     }
     {
         HangGuard guard("stop", 20000);
@@ -370,9 +391,13 @@ void TestFaultTrials::screenWrittenWithAPause()
         controller.send(bytes.mid(at));
         controller.sent(v);
         hold.unlock();
-        ConsoleSession::spin(1200);
-        QString problem;
-        if (!fcVColumn(s.csvPath(QStringLiteral("pause.csv")), 1, &problem).contains(QString::fromUtf8(v)))
+        const bool logged = ConsoleSession::spinUntil(
+            [&] {
+                QString problem;
+                return fcVColumn(s.csvPath(QStringLiteral("pause.csv")), 1, &problem).contains(QString::fromUtf8(v));
+            },
+            20000);
+        if (!logged)
             lost << QStringLiteral("cut %1 (after byte %2)").arg(QLatin1String(cut.name)).arg(at);
     }
     {
@@ -407,7 +432,7 @@ void TestFaultTrials::stopAndCommandWhilePlotQueuesFull()
         return fcVColumn(file, 1, &problem);
     };
     auto shown = [&](const QByteArray &v) {
-        return ConsoleSession::spinUntil([&] { return s.tw.l_fc_v->text() == QString::fromUtf8(v); }, 3000);
+        return ConsoleSession::spinUntil([&] { return s.tw.l_fc_v->text() == QString::fromUtf8(v); }, 20000);
     };
     // Ten screens fill the queues; the eleventh waits for room, its row unwritten.
     QByteArray v;
@@ -423,10 +448,10 @@ void TestFaultTrials::stopAndCommandWhilePlotQueuesFull()
 
     s.controller.clearReceived();
     {
-        HangGuard guard("purge while the plot queues are full", 10000);
+        HangGuard guard("purge while the plot queues are full", 20000);
         s.tw.pb_purge->click();
     }
-    QVERIFY(s.controller.waitForData("p\r", 2000));
+    QVERIFY(s.controller.waitForData("p\r", 20000));
     QVERIFY(s.tw.polling_thread_running());
     QVERIFY(rows().contains(QString::fromUtf8(waiting)));
 
@@ -436,7 +461,7 @@ void TestFaultTrials::stopAndCommandWhilePlotQueuesFull()
     ConsoleSession::spin(500);
     QVERIFY(!rows().contains(QString::fromUtf8(v)));
     {
-        HangGuard guard("stop while the plot queues are full", 10000);
+        HangGuard guard("stop while the plot queues are full", 20000);
         s.tw.start();
     }
     QVERIFY(!s.tw.polling_thread_running());

@@ -130,8 +130,25 @@ void TestSoakConsole::everyScreenSentGivesOneRow()
         hold.unlock();
         ConsoleSession::spin(500 + rng.bounded(501));
     }
-    // Silence: the last screen and any values answer are taken and handled.
-    ConsoleSession::spin(2500);
+    // No more answers; the stop waits until every screen sent has its row
+    // (the last item may start a values request that answers with one).
+    controller.stopAnswering();
+    const QString logFile = s.csvPath(QStringLiteral("soak.csv"));
+    const bool settled = ConsoleSession::spinUntil(
+        [&] {
+            QSet<QString> logged;
+            const QList<QStringList> records = csvRecords(logFile);
+            for (int i = 1; i < records.size(); ++i)
+                logged.insert(records.at(i).value(1));
+            for (const QByteArray &v : controller.sentScreens().mid(beforeLogging)) {
+                if (!logged.contains(QString::fromUtf8(v)))
+                    return false;
+            }
+            return true;
+        },
+        60000);
+    if (!settled)
+        qWarning("soak console: screens still without a row 60 s after the last one was sent");
     QVERIFY2(s.tw.polling_thread_running(), "polling stopped during the run");
     {
         HangGuard guard("stop", 20000);
@@ -148,7 +165,7 @@ void TestSoakConsole::everyScreenSentGivesOneRow()
     QStringList sent;
     for (const QByteArray &v : sentBytes)
         sent << QString::fromUtf8(v);
-    QList<QStringList> records = csvRecords(s.csvPath(QStringLiteral("soak.csv")));
+    QList<QStringList> records = csvRecords(logFile);
     QVERIFY(!records.isEmpty());
     QCOMPARE(records.takeFirst(), telemetry::csv_header_columns());
     QStringList rows;
@@ -185,6 +202,7 @@ void TestSoakConsole::everyScreenSentGivesOneRow()
     }
     QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 problems, first: %2").arg(problems.size()).arg(problems.value(0))));
     QCOMPARE(rows, sent);
+    QVERIFY2(settled, "a row came only after the 60 s wait for it");
 }
 
 QTEST_MAIN(TestSoakConsole)

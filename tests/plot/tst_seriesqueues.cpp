@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "plot/seriesqueues.h"
+#include "support/hang_guard.h"
 
 #include <atomic>
 #include <chrono>
@@ -25,7 +26,8 @@ bool isSampleFor(const Sample &s, int i)
         && s.temp == e.temp;
 }
 
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000)
+// Waits for the event; the time-out only ends a hang.
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 30000)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {
@@ -87,18 +89,30 @@ void TestSeriesQueues::putWaitsForRoomThenHandsOverWhole()
     for (int i = 0; i < SeriesQueues::Capacity; ++i)
         QVERIFY(q.tryPut(sampleFor(i)));
 
+    std::atomic<int> asked{0};
     std::atomic<int> result{-1};
-    std::thread producer([&] { result = q.put(sampleFor(10), [] { return true; }) ? 1 : 0; });
+    std::thread producer([&] {
+        result = q.put(sampleFor(10), [&] {
+            ++asked;
+            return true;
+        }) ? 1 : 0;
+    });
 
     // Still full: the put must be waiting, not dropping or overfilling.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    QCOMPARE(result.load(), -1);
-    QCOMPARE(q.size(), SeriesQueues::Capacity);
+    // Asked twice, it has found the queues full and waited once.
+    const bool waited = waitUntil([&] { return asked.load() >= 2; });
+    const int resultWhileFull = result.load();
+    const int sizeWhileFull = q.size();
 
     const auto first = q.take();
+    {
+        HangGuard guard("a put given room", 30000);
+        producer.join();
+    }
+    QVERIFY2(waited, "the put never waited for room");
+    QCOMPARE(resultWhileFull, -1);
+    QCOMPARE(sizeWhileFull, SeriesQueues::Capacity);
     QVERIFY(first && isSampleFor(*first, 0));
-    QVERIFY(waitUntil([&] { return result.load() != -1; }));
-    producer.join();
     QCOMPARE(result.load(), 1);
     QCOMPARE(q.size(), SeriesQueues::Capacity);
 
@@ -110,19 +124,19 @@ void TestSeriesQueues::putWaitsForRoomThenHandsOverWhole()
 
 void TestSeriesQueues::putGivesUpWhenToldToStopWaiting_data()
 {
-    QTest::addColumn<int>("stopAfterMs");
-    QTest::newRow("already stopped") << 0;
-    QTest::newRow("stopped while waiting") << 200;
+    QTest::addColumn<bool>("stopWhileWaiting");
+    QTest::newRow("already stopped") << false;
+    QTest::newRow("stopped while waiting") << true;
 }
 
 void TestSeriesQueues::putGivesUpWhenToldToStopWaiting()
 {
-    QFETCH(int, stopAfterMs);
+    QFETCH(bool, stopWhileWaiting);
     SeriesQueues q;
     for (int i = 0; i < SeriesQueues::Capacity; ++i)
         QVERIFY(q.tryPut(sampleFor(i)));
 
-    std::atomic<bool> keepPolling{stopAfterMs > 0};
+    std::atomic<bool> keepPolling{stopWhileWaiting};
     std::atomic<int> asked{0};
     std::atomic<int> result{-1};
     std::thread producer([&] {
@@ -132,15 +146,21 @@ void TestSeriesQueues::putGivesUpWhenToldToStopWaiting()
         }) ? 1 : 0;
     });
 
-    if (stopAfterMs > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(stopAfterMs));
-        QCOMPARE(result.load(), -1);
-        // Asked again and again while waiting (about every 20 ms; loose bound).
-        QVERIFY2(asked.load() >= 2, qPrintable(QString("asked %1 times").arg(asked.load())));
+    // While told to keep waiting it is asked again and again, and the put
+    // stays undone while the queues are full.
+    bool askedAgain = true;
+    int resultWhileFull = -1;
+    if (stopWhileWaiting) {
+        askedAgain = waitUntil([&] { return asked.load() >= 2; });
+        resultWhileFull = result.load();
         keepPolling = false;
     }
-    QVERIFY(waitUntil([&] { return result.load() != -1; }, 2000));
-    producer.join();
+    {
+        HangGuard guard("a put told to stop waiting", 30000);
+        producer.join();
+    }
+    QVERIFY2(askedAgain, qPrintable(QString("asked %1 times").arg(asked.load())));
+    QCOMPARE(resultWhileFull, -1);
     QCOMPARE(result.load(), 0);
 
     // Nothing of the abandoned sample went in.

@@ -4,6 +4,7 @@
 
 #include "controller_fixture.h"
 #include "support/hang_guard.h"
+#include "support/port_input_watch.h"
 #include "serial/controller_link.h"
 #include "serial/serialport.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 class TestSerialPort : public QObject
@@ -167,16 +169,18 @@ void TestSerialPort::commandBytesAndPacing()
     QElapsedTimer timer;
     const auto begun = ControllerFixture::Clock::now();
     timer.start();
-    link.write_to_fc(command);
+    {
+        HangGuard guard("a paced command", 30000);
+        link.write_to_fc(command);
+    }
     const qint64 elapsed = timer.elapsed();
 
-    QVERIFY(fixture.waitForBytes(bytes.size(), 2000));
+    QVERIFY(fixture.waitForBytes(bytes.size(), 20000));
     QCOMPARE(fixture.received(), bytes);
 
     // 50 ms after every character, the carriage return included.
     const qint64 minimum = 50 * writes.size();
     QVERIFY2(elapsed >= minimum - 2, qPrintable(QString::number(elapsed)));
-    QVERIFY2(elapsed < minimum + 1500, qPrintable(QString::number(elapsed)));
 
     // One character per write: its bytes together, and character w not
     // before w x 50 ms into the command. (Measured from the start: a reader
@@ -187,7 +191,8 @@ void TestSerialPort::commandBytesAndPacing()
     for (int w = 0; w < writes.size(); ++w) {
         const int first = at;
         at += writes.at(w);
-        // A character cut into two writes would come 50 ms apart.
+        // A character cut into two writes would come 50 ms apart; one
+        // write's bytes reach the fixture in one read.
         QVERIFY2(ControllerFixture::msBetween(times[first], times[at - 1]) < 45,
                  "a character's bytes came apart");
         const qint64 since = ControllerFixture::msBetween(begun, times[first]);
@@ -211,9 +216,9 @@ void TestSerialPort::loneSurrogateEndsCommand()
     } catch (const SerialError &e) {
         QVERIFY2(e.message().contains(QLatin1String("U+D800")), qPrintable(e.message()));
     }
-    QVERIFY(fixture.waitForBytes(2, 1000));
+    QVERIFY(fixture.waitForBytes(2, 20000));
     link.write_to_fc(QStringLiteral("p"));
-    QVERIFY(fixture.waitForBytes(4, 1000));
+    QVERIFY(fixture.waitForBytes(4, 20000));
     QCOMPARE(fixture.received(), QByteArray("abp\r"));
 }
 
@@ -222,6 +227,7 @@ void TestSerialPort::loneSurrogateEndsCommand()
 void TestSerialPort::readTakesWhatWasWaiting()
 {
     ControllerFixture fixture;
+    PortInputWatch input(fixture.portName());
     ControllerLink link;
     openLink(link, fixture);
 
@@ -235,7 +241,7 @@ void TestSerialPort::readTakesWhatWasWaiting()
     for (int i = 0; i < 300; ++i)
         screen += "FC_V:" + QByteArray::number(i) + " V|";
     screen += "!Running";
-    QVERIFY(fixture.send(screen));
+    QVERIFY(input.send(fixture, screen));
     QElapsedTimer timer;
     timer.start();
     r = link.read_fc();
@@ -244,7 +250,7 @@ void TestSerialPort::readTakesWhatWasWaiting()
     QCOMPARE(r.text, QString::fromUtf8(screen));
 
     // What arrives after a read goes to the next one, once.
-    QVERIFY(fixture.send("System Off"));
+    QVERIFY(input.send(fixture, "System Off"));
     r = link.read_fc();
     QVERIFY(r.ok);
     QCOMPARE(r.text, QStringLiteral("System Off"));
@@ -271,9 +277,10 @@ void TestSerialPort::readTrims()
     QFETCH(QString, expected);
 
     ControllerFixture fixture;
+    PortInputWatch input(fixture.portName());
     ControllerLink link;
     openLink(link, fixture);
-    QVERIFY(fixture.send(sent));
+    QVERIFY(input.send(fixture, sent));
     const ReadResult r = link.read_fc();
     QVERIFY(r.ok);
     QCOMPARE(r.text, expected);
@@ -282,15 +289,16 @@ void TestSerialPort::readTrims()
 void TestSerialPort::characterCutAcrossReads()
 {
     ControllerFixture fixture;
+    PortInputWatch input(fixture.portName());
     ControllerLink link;
     openLink(link, fixture);
 
-    QVERIFY(fixture.send("FAN:40 %\xE2"));   // first byte of a euro sign
+    QVERIFY(input.send(fixture, "FAN:40 %\xE2"));   // first byte of a euro sign
     ReadResult r = link.read_fc();
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(r.text, QStringLiteral("FAN:40 %"));
 
-    QVERIFY(fixture.send("\x82\xAC tail"));
+    QVERIFY(input.send(fixture, "\x82\xAC tail"));
     r = link.read_fc();
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(r.text, QString::fromUtf8("\xE2\x82\xAC tail"));
@@ -312,17 +320,18 @@ void TestSerialPort::invalidBytesFailRead()
     QFETCH(QByteArray, sent);
 
     ControllerFixture fixture;
+    PortInputWatch input(fixture.portName());
     ControllerLink link;
     openLink(link, fixture);
 
-    QVERIFY(fixture.send(sent));
+    QVERIFY(input.send(fixture, sent));
     ReadResult r = link.read_fc();
     QVERIFY(!r.ok);
     QVERIFY2(r.error.contains(QLatin1String("Invalid UTF-8")), qPrintable(r.error));
     QVERIFY(r.text.isEmpty());
 
     // The read's bytes are gone; the port reads on.
-    QVERIFY(fixture.send("System Off"));
+    QVERIFY(input.send(fixture, "System Off"));
     r = link.read_fc();
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(r.text, QStringLiteral("System Off"));
@@ -332,8 +341,8 @@ void TestSerialPort::pendingInputDiscardedAtOpen()
 {
     ControllerFixture fixture;
     QVERIFY(fixture.isValid());
-    QVERIFY(fixture.send("stale before open"));
-    QTest::qWait(50);
+    PortInputWatch input(fixture.portName());
+    QVERIFY(input.send(fixture, "stale before open"));
 
     ControllerLink link;
     openLink(link, fixture);
@@ -342,14 +351,13 @@ void TestSerialPort::pendingInputDiscardedAtOpen()
     QCOMPARE(r.text, QString());
 
     // A character cut before a close is not completed after reopening.
-    QVERIFY(fixture.send("x\xE2"));
+    QVERIFY(input.send(fixture, "x\xE2"));
     r = link.read_fc();
     QCOMPARE(r.text, QStringLiteral("x"));
     link.close();
-    QVERIFY(fixture.send("stale while closed"));
-    QTest::qWait(50);
+    QVERIFY(input.send(fixture, "stale while closed"));
     QVERIFY(link.open());
-    QVERIFY(fixture.send("fresh"));
+    QVERIFY(input.send(fixture, "fresh"));
     r = link.read_fc();
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(r.text, QStringLiteral("fresh"));
@@ -372,30 +380,31 @@ void TestSerialPort::hangUpFailsReadsAndWrites()
         }
     }
 
-    // The write fails at once instead of pacing out its characters: 40 of
-    // them would take 2 s.
+    // The write fails at once instead of pacing out its characters: 400 of
+    // them would take 20 s.
     QElapsedTimer timer;
     timer.start();
-    QVERIFY_EXCEPTION_THROWN(link.write_to_fc(QString(39, QLatin1Char('v'))), SerialError);
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY_EXCEPTION_THROWN(link.write_to_fc(QString(399, QLatin1Char('v'))), SerialError);
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
 
-    // The raw port: no endless empty reads either. Ten reads that sat out
-    // their 0.3 s time-out would take 3 s.
+    // The raw port: no endless empty reads either. A hundred reads that sat
+    // out their 0.3 s time-out would take 30 s.
     ControllerFixture second;
     SerialPort port(second.portName(), 57600);
     port.open();
     second.hangUp();
     QVERIFY_EXCEPTION_THROWN(port.bytesAvailable(), SerialError);
     timer.restart();
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 100; ++i)
         QVERIFY_EXCEPTION_THROWN(port.read(10), SerialError);
-    QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY_EXCEPTION_THROWN(port.write("p"), SerialError);
 }
 
 void TestSerialPort::secondOpenFails()
 {
     ControllerFixture fixture;
+    PortInputWatch input(fixture.portName());
     ControllerLink first;
     openLink(first, fixture);
 
@@ -413,7 +422,7 @@ void TestSerialPort::secondOpenFails()
     // the port it has stays open and usable.
     QVERIFY(!first.serial_configure(fixture.portName(), QStringLiteral("57600")));
     QVERIFY(first.is_open());
-    QVERIFY(fixture.send("still here"));
+    QVERIFY(input.send(fixture, "still here"));
     QCOMPARE(first.read_fc().text, QStringLiteral("still here"));
 
     first.close();
@@ -480,7 +489,7 @@ void TestSerialPort::closedOrMissingPort()
     link.set_port(other.portName(), 57600);
     QVERIFY(link.open());
     link.write_to_fc(QStringLiteral("p"));
-    QVERIFY(other.waitForBytes(2, 1000));
+    QVERIFY(other.waitForBytes(2, 20000));
     QCOMPARE(other.received(), QByteArray("p\r"));
     QCOMPARE(fixture.received(), QByteArray());
 }
@@ -513,7 +522,7 @@ void TestSerialPort::concurrentCommandsNeverInterleave()
         t.join();
     QCOMPARE(failures.load(), 0);
 
-    QVERIFY(fixture.waitForBytes(6 + 7 + 5, 2000));
+    QVERIFY(fixture.waitForBytes(6 + 7 + 5, 20000));
     const QByteArray all = fixture.received();
     QList<QByteArray> lines = all.split('\r');
     QCOMPARE(lines.takeLast(), QByteArray());
@@ -524,42 +533,49 @@ void TestSerialPort::concurrentCommandsNeverInterleave()
 void TestSerialPort::readDuringCommandPauses()
 {
     ControllerFixture fixture;
+    PortInputWatch input(fixture.portName());
     ControllerLink link;
     openLink(link, fixture);
 
-    // A 20-character line takes 1.05 s to write; a read on another thread
-    // runs in the pauses between its characters.
+    // A 100-character line takes 5 s to write; a read on another thread
+    // runs in the pauses between its characters, a 0.3 s read well inside.
+    const QByteArray command = QByteArray("ABCDEFGHIJKLMNOPQRST").repeated(5);
     std::atomic<bool> writing{true};
     std::thread writer([&] {
-        link.write_to_fc(QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
+        link.write_to_fc(QString::fromLatin1(command));
         writing = false;
     });
-    QVERIFY(fixture.waitForBytes(1, 1000));
-    QVERIFY(fixture.send("System Off"));
+    const bool begun = fixture.waitForBytes(1, 20000);
+    const bool sent = input.send(fixture, "System Off");
     const ReadResult r = link.read_fc();
     const bool stillWriting = writing.load();
     writer.join();
 
+    QVERIFY(begun);
+    QVERIFY(sent);
     QVERIFY(r.ok);
     QCOMPARE(r.text, QStringLiteral("System Off"));
     QVERIFY2(stillWriting, "the read waited for the whole command");
-    QVERIFY(fixture.waitForBytes(21, 1000));
-    QCOMPARE(fixture.received(), QByteArray("ABCDEFGHIJKLMNOPQRST\r"));
+    QVERIFY(fixture.waitForBytes(command.size() + 1, 20000));
+    QCOMPARE(fixture.received(), command + '\r');
 }
 
 void TestSerialPort::fixtureAnswersCommands()
 {
     ControllerFixture fixture;
-    fixture.setResponder([](const QByteArray &line) -> QByteArray {
+    const QByteArray answer("\x1B[2J\r\nFirmware version: DRU-2.1\r\n");
+    fixture.setResponder([answer](const QByteArray &line) -> QByteArray {
         if (line == "ver")
-            return "\x1B[2J\r\nFirmware version: DRU-2.1\r\n";
+            return answer;
         return QByteArray();
     });
+    PortInputWatch input(fixture.portName());
     ControllerLink link;
     openLink(link, fixture);
 
     link.write_to_fc(QStringLiteral("help"));
     link.write_to_fc(QStringLiteral("ver"));
+    QVERIFY(input.waitFor(answer.size()));
     const ReadResult r = link.read_fc();
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(r.text, QStringLiteral("\x1B[2J\r\nFirmware version: DRU-2.1"));

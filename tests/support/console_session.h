@@ -7,6 +7,7 @@
 
 #include "controller_fixture.h"
 #include "support/hang_guard.h"
+#include "support/port_input_watch.h"
 #include "support/csv_reader.h"
 #include "support/window_helpers.h"
 
@@ -25,9 +26,6 @@
 #include <mutex>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 struct ConsoleSession
 {
@@ -100,56 +98,6 @@ struct ConsoleSession
     }
 };
 
-// A second descriptor on the console's end of the pseudo-terminal: it shows
-// how many bytes the controller sent that no read of the console has taken
-// yet. Open it before the console opens the port.
-class PortInputWatch
-{
-public:
-    explicit PortInputWatch(const QString &portName)
-        : m_fd(::open(portName.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC))
-    {
-    }
-    ~PortInputWatch()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    PortInputWatch(const PortInputWatch &) = delete;
-    PortInputWatch &operator=(const PortInputWatch &) = delete;
-
-    bool isValid() const { return m_fd >= 0; }
-    // Bytes waiting on the console's end; -1 when that cannot be told.
-    int waiting() const
-    {
-        int n = 0;
-        return m_fd >= 0 && ::ioctl(m_fd, FIONREAD, &n) == 0 ? n : -1;
-    }
-    // After a send: lets the GUI thread run until the bytes have reached the
-    // console's end (up to 100 ms) and a read has taken all of them.
-    bool waitTaken(int ms) const
-    {
-        QElapsedTimer t;
-        t.start();
-        while (waiting() == 0 && t.elapsed() < 100)
-            idle();
-        while (waiting() != 0) {
-            if (t.elapsed() > ms)
-                return false;
-            idle();
-        }
-        return true;
-    }
-
-private:
-    static void idle()
-    {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        ::usleep(1000);
-    }
-    int m_fd = -1;
-};
-
 // The data rows of a CSV log (header dropped; fields split at "," since the
 // console's values hold none), or none while the file is missing.
 inline QList<QStringList> csvDataRows(const QString &file)
@@ -193,6 +141,8 @@ public:
                 return "\r\nFirmware version: " + firmware + "\r\n";
             if (line == "values") {
                 std::lock_guard<std::mutex> hold(state->sending);
+                if (state->silent)
+                    return QByteArray();
                 const QByteArray v = takeNumber(*state);
                 if (controller->send(ConsoleSession::screen(v, " Values")))
                     noteSent(*state, v);
@@ -202,6 +152,13 @@ public:
     }
 
     std::unique_lock<std::mutex> hold() { return std::unique_lock<std::mutex>(m_state->sending); }
+    // "values" gets no answer from now on; once this returns, none is being
+    // sent either.
+    void stopAnswering()
+    {
+        std::lock_guard<std::mutex> lock(m_state->sending);
+        m_state->silent = true;
+    }
     // The FC_V of the next screen (taken: never used twice).
     QByteArray next() { return takeNumber(*m_state); }
     bool send(const QByteArray &bytes) { return m_controller.send(bytes); }
@@ -220,6 +177,7 @@ private:
         mutable std::mutex data;
         int next = 1;
         QList<QByteArray> sent;
+        bool silent = false;   // guarded by `sending`
     };
     static QByteArray takeNumber(State &s)
     {
