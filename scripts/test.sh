@@ -28,7 +28,7 @@ bash scripts/build.sh build
 figures build
 
 stage "Threaded tests under ThreadSanitizer"
-bash scripts/build.sh build-tsan -DQV_SANITIZE_THREAD=ON
+QV_BUILD_TARGET=threaded_tests bash scripts/build.sh build-tsan -DQV_SANITIZE_THREAD=ON
 (
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
   # The two-minute soak ran above; here a shorter one does.
