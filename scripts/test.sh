@@ -18,17 +18,21 @@ if command -v setarch >/dev/null && setarch "$(uname -m)" -R true 2>/dev/null; t
   runner="setarch $(uname -m) -R"
 fi
 
+# Line tables are all a failure's backtrace needs; full debug information
+# would take a fifth longer to build.
+lean=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+
 # The console's tests mostly wait on its timing (pauses, pty reads), not on
 # the processor: they run eight at a time even on a small machine.
 jobs=$(( $(nproc) < 8 ? 8 : $(nproc) ))
 
 stage "Tests (offscreen)"
-bash scripts/build.sh build
+bash scripts/build.sh build "${lean[@]}"
 (cd build && ctest --output-on-failure -j "$jobs")
 figures build
 
 stage "Threaded tests under ThreadSanitizer"
-QV_BUILD_TARGET=threaded_tests bash scripts/build.sh build-tsan -DQV_SANITIZE_THREAD=ON
+QV_BUILD_TARGET=threaded_tests bash scripts/build.sh build-tsan -DQV_SANITIZE_THREAD=ON "${lean[@]}"
 (
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
   # The two-minute soak ran above; here a shorter one does.
@@ -38,7 +42,7 @@ QV_BUILD_TARGET=threaded_tests bash scripts/build.sh build-tsan -DQV_SANITIZE_TH
 figures build-tsan
 
 stage "Tests under AddressSanitizer + UndefinedBehaviorSanitizer"
-bash scripts/build.sh build-asan -DQV_SANITIZE_ADDRESS=ON
+bash scripts/build.sh build-asan -DQV_SANITIZE_ADDRESS=ON "${lean[@]}"
 (
   # Two frames per allocation: a suppression in tests/lsan.supp then names
   # the library that allocated, never one further down the stack.
