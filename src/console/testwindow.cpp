@@ -505,13 +505,10 @@ ReadResult TestWindow::read_outside_polling()
     ReadResult read = ser.read_untrimmed();
     if (read.ok && read.text.isEmpty())
         return read;   // nothing taken
-    if (read.ok && m_readsJoinPolling) {
-        const telemetry::ReadTag tag{telemetry::error_text_of(trim_link_text(read.text)), true};
-        for (telemetry::Piece &piece : m_assembler.feed(read.text, tag))
-            m_pendingPieces.push_back(std::move(piece));
-    } else {
+    if (read.ok && m_readsJoinPolling)
+        feed_assembler(read.text, true, m_pendingPieces);
+    else
         m_assembler.clear();
-    }
     if (read.ok)
         read.text = trim_link_text(read.text);
     return read;
@@ -710,12 +707,7 @@ void TestWindow::_run(int run, QString fcPort, QString k71Port, std::deque<telem
     converter::ConverterStep k71;
     // Pieces that a read made during the pause completed come first.
     std::deque<telemetry::Piece> queue = std::move(pending);
-    bool keyboardChecked = false;
-    while (!queue.empty()) {
-        const telemetry::Piece piece = std::move(queue.front());
-        queue.pop_front();
-        handle_piece(piece, queue, count, &keyboardChecked);
-    }
+    handle_queue(queue, count);
     while (read_continue.load()) {
         QString failure;
         if (!polling_pass(queue, count, k71, &failure)) {
@@ -736,23 +728,34 @@ bool TestWindow::polling_pass(std::deque<telemetry::Piece> &queue, int &count,
                                         : read.error;
         return false;
     }
-    error_data = telemetry::error_text_of(trim_link_text(read.text));
-    for (telemetry::Piece &piece : m_assembler.feed(read.text, {error_data, false}))
-        queue.push_back(std::move(piece));
-
-    bool keyboardChecked = false;
-    while (!queue.empty()) {
-        const telemetry::Piece piece = std::move(queue.front());
-        queue.pop_front();
-        handle_piece(piece, queue, count, &keyboardChecked);
-    }
-    if (!keyboardChecked)
+    error_data = feed_assembler(read.text, false, queue);
+    if (!handle_queue(queue, count))
         verify_keyboard_entry();
 
     on_gui([this] { edition_suffix(); });
     if (basic_pro.load() == model_edition::PRO)
         converter_step(k71);
     return true;
+}
+
+QString TestWindow::feed_assembler(const QString &untrimmed, bool fromRequest,
+                                   std::deque<telemetry::Piece> &queue)
+{
+    const QString errorText = telemetry::error_text_of(trim_link_text(untrimmed));
+    for (telemetry::Piece &piece : m_assembler.feed(untrimmed, {errorText, fromRequest}))
+        queue.push_back(std::move(piece));
+    return errorText;
+}
+
+bool TestWindow::handle_queue(std::deque<telemetry::Piece> &queue, int &count)
+{
+    bool keyboardChecked = false;
+    while (!queue.empty()) {
+        const telemetry::Piece piece = std::move(queue.front());
+        queue.pop_front();
+        handle_piece(piece, queue, count, &keyboardChecked);
+    }
+    return keyboardChecked;
 }
 
 void TestWindow::handle_piece(const telemetry::Piece &piece, std::deque<telemetry::Piece> &queue,
@@ -808,11 +811,8 @@ void TestWindow::values_request(std::deque<telemetry::Piece> &queue)
     } catch (const SerialError &) {
         return;
     }
-    if (!answer.ok)
-        return;
-    const telemetry::ReadTag tag{telemetry::error_text_of(trim_link_text(answer.text)), true};
-    for (telemetry::Piece &piece : m_assembler.feed(answer.text, tag))
-        queue.push_back(std::move(piece));
+    if (answer.ok)
+        feed_assembler(answer.text, true, queue);
 }
 
 void TestWindow::stop_after_failed_pass(int run)

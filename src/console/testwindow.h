@@ -247,6 +247,12 @@ private:
     void _run(int run, QString fcPort, QString k71Port, std::deque<telemetry::Piece> pending);
     bool polling_pass(std::deque<telemetry::Piece> &queue, int &count,
                       converter::ConverterStep &k71, QString *failure);
+    // Feeds a read's untrimmed text to the assembler and queues the pieces
+    // it completes, tagged with the read's error text (returned).
+    QString feed_assembler(const QString &untrimmed, bool fromRequest,
+                           std::deque<telemetry::Piece> &queue);
+    // Handles the queued pieces in order; whether any checked the keyboard.
+    bool handle_queue(std::deque<telemetry::Piece> &queue, int &count);
     void handle_piece(const telemetry::Piece &piece, std::deque<telemetry::Piece> &queue,
                       int &count, bool *keyboardChecked);
     void values_request(std::deque<telemetry::Piece> &queue);

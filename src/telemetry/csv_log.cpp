@@ -450,9 +450,10 @@ FileOutcome CsvLog::switch_off()
 FileOutcome CsvLog::write_row(const QStringList &row, bool *logged)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    const bool on = m_logging.load() == 1;
     if (logged)
-        *logged = m_logging.load() == 1;
-    if (m_logging.load() != 1)
+        *logged = on;
+    if (!on)
         return FileOutcome();
     const QString file = csv_path(m_path, m_fileName.value_or(QString()));
     const FileOutcome outcome = csv_file::append(file, rowsBytes(m_held) + csv_bytes(csv_line(row)));

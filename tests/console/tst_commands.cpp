@@ -21,7 +21,6 @@ using Clock = ControllerFixture::Clock;
 const QByteArray kStasisOnSheet = "background-color : rgb(180,0,0); color: white;border-radius: 5";
 const QByteArray kStasisOffSheet = "background-color : rgb(40,40,40); color: white;border-radius: 5";
 const QString kMarker = QStringLiteral("text before the press");
-const QByteArray kStartSequence = "ver\rvalues\rver\r";
 
 // The controller's screen with `fcV`, the stasis report `stasis` (none
 // when empty) and the status text `status`.
@@ -148,7 +147,7 @@ std::unique_ptr<ConsoleSession> TestCommands::started(const QByteArray &firmware
     if (!s->tw.polling_thread_running() || !s->tw.read_continue.load())
         return nullptr;
     // The start wrote its commands; the fixture's thread may still be taking them.
-    if (!s->controller.waitForBytes(kStartSequence.size(), 20000) || s->controller.received() != kStartSequence)
+    if (!startSequenceTaken(s->controller) || s->controller.received() != kStartSequence)
         return nullptr;
     s->controller.clearReceived();
     return s;

@@ -58,15 +58,6 @@ QByteArray fcV(int i)
     return "10." + QByteArray::number(i).rightJustified(2, '0');
 }
 
-const QByteArray kStartSequence = "ver\rvalues\rver\r";
-
-// A start has written its commands when it returns; the fixture's thread
-// may still be taking them.
-bool startSequenceTaken(const ControllerFixture &c)
-{
-    return c.waitForBytes(kStartSequence.size(), 20000);
-}
-
 } // namespace
 
 class TestConsoleFaults : public QObject

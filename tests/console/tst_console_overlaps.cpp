@@ -14,8 +14,6 @@
 #include <memory>
 #include <thread>
 
-#include <unistd.h>
-
 namespace {
 
 // A screen whose FC_V and TP both carry n: a row made of two screens shows
@@ -55,25 +53,6 @@ QList<int> rowScreens(const QString &file)
 bool shows(const TestWindow &tw, int n)
 {
     return tw.l_fc_v->text() == QStringLiteral("%1.25").arg(n);
-}
-
-// Waits without letting the GUI thread run queued calls.
-template <typename F>
-bool waitPlain(F done, int ms)
-{
-    for (int waited = 0; !done(); ++waited) {
-        if (waited > ms)
-            return false;
-        ::usleep(1000);
-    }
-    return true;
-}
-
-// After a send: the bytes reach the console's end, then a read takes them.
-bool takenPlain(const PortInputWatch &watch)
-{
-    waitPlain([&] { return watch.waiting() != 0; }, 100);
-    return waitPlain([&] { return watch.waiting() == 0; }, 20000);
 }
 
 bool pollingLook(const TestWindow &tw)
@@ -124,21 +103,21 @@ void TestConsoleOverlaps::staleStopNeverUndoesAStart()
     // A screen taken by a read, then the next read begun: its 0.3 s pause
     // is under way.
     QVERIFY(s.controller.send(numbered(1)));
-    QVERIFY(takenPlain(watch));
+    QVERIFY(watch.waitTaken(20000, GuiEvents::Hold));
     const int reads = s.tw.ser.reads_begun();
-    QVERIFY(waitPlain([&] { return s.tw.ser.reads_begun() > reads; }, 20000));
+    QVERIFY(waitUntil([&] { return s.tw.ser.reads_begun() > reads; }, 20000, GuiEvents::Hold));
 
     if (duringStop) {
         // The bad byte arrives once the stop has begun, inside that pass.
         std::thread failure([&] {
-            waitPlain([&] { return !s.tw.read_continue.load(); }, 20000);
+            waitUntil([&] { return !s.tw.read_continue.load(); }, 20000, GuiEvents::Hold);
             s.controller.send("\xff");
         });
         s.tw.start();   // stop
         failure.join();
     } else {
         QVERIFY(s.controller.send("\xff"));
-        QVERIFY(waitPlain([&] { return !s.tw.polling_thread_running(); }, 20000));
+        QVERIFY(waitUntil([&] { return !s.tw.polling_thread_running(); }, 20000, GuiEvents::Hold));
         s.tw.start();   // stop
     }
     QVERIFY(!s.tw.ser.is_open());

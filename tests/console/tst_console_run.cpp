@@ -149,7 +149,8 @@ void TestConsoleRun::startPollLogStop()
     QVERIFY(s.tw.polling_thread_running());
     QCOMPARE(s.tw.file_save.load(), 1);
     QCOMPARE(s.tw.l_file_name_csv->text(), QStringLiteral("run.csv"));
-    QCOMPARE(s.controller.received(), QByteArray("ver\rvalues\rver\r"));
+    QVERIFY(startSequenceTaken(s.controller));
+    QCOMPARE(s.controller.received(), kStartSequence);
 
     s.controller.send(ConsoleSession::screen("46.00"));
     QVERIFY(ConsoleSession::spinUntil([&] { return s.tw.l_fc_v->text() == QLatin1String("46.00"); }, 20000));

@@ -309,11 +309,11 @@ void TestConverterWindow::converterPortThatCannotOpenHalts()
     tw.te_keyboard->setPlainText(QStringLiteral("typed\n"));
     const QByteArray screen = ConsoleSession::screen("77.77");
     QVERIFY(s.controller.send(screen));
-    QVERIFY(s.controller.waitForData("ver\rvalues\rver\r", 20000));
+    QVERIFY(startSequenceTaken(s.controller));
     ConsoleSession::spin(1500);
     QCOMPARE(input.waiting(), screen.size());
     QVERIFY(tw.l_fc_v->text() != QLatin1String("77.77"));
-    QCOMPARE(s.controller.received(), QByteArray("ver\rvalues\rver\r"));
+    QCOMPARE(s.controller.received(), kStartSequence);
     QVERIFY(tw.read_continue.load());
     QVERIFY(tw.ser.is_open());
     QVERIFY(!tw.ser_k71.is_open());
@@ -329,7 +329,7 @@ void TestConverterWindow::converterPortThatCannotOpenHalts()
     QVERIFY(tw.pb_light_on->isEnabled());
     QVERIFY(tw.pb_light_off->isEnabled());
     QVERIFY(tw.pb_start_stop->styleSheet().contains(QLatin1String("rgb(40, 40, 40)")));
-    QCOMPARE(s.controller.received(), QByteArray("ver\rvalues\rver\r"));
+    QCOMPARE(s.controller.received(), kStartSequence);
 }
 
 // --- Status-display backgrounds -------------------------------------------

@@ -8,6 +8,7 @@
 #include "controller_fixture.h"
 #include "support/hang_guard.h"
 #include "support/port_input_watch.h"
+#include "support/wait_until.h"
 #include "support/csv_reader.h"
 #include "support/window_helpers.h"
 
@@ -26,6 +27,15 @@
 #include <mutex>
 #include <thread>
 
+// What a start writes to a controller that gives its firmware name.
+inline const QByteArray kStartSequence = "ver\rvalues\rver\r";
+
+// A start has written its commands when it returns; the fixture's thread
+// may still be taking them.
+inline bool startSequenceTaken(const ControllerFixture &c)
+{
+    return c.waitForBytes(kStartSequence.size(), 20000);
+}
 
 struct ConsoleSession
 {
@@ -80,17 +90,7 @@ struct ConsoleSession
     template <typename F>
     static bool spinUntil(F done, int ms)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms)
-                return false;
-            // A short sleep between rounds: the loop must not spin hot on a
-            // small CI machine while the console's thread does the work.
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            QThread::msleep(2);
-        }
-        return true;
+        return waitUntil(done, ms, GuiEvents::Run);
     }
     static void spin(int ms)
     {

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "controller_fixture.h"
+#include "support/wait_until.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QString>
 
 #include <fcntl.h>
@@ -39,16 +38,8 @@ public:
     // Until at least n bytes are waiting (the GUI thread does not run).
     bool waitFor(int n, int ms = 20000) const
     {
-        QElapsedTimer t;
-        t.start();
-        for (;;) {
-            const int w = waiting();
-            if (w >= n)
-                return true;
-            if (w < 0 || t.elapsed() > ms)
-                return false;
-            ::usleep(1000);
-        }
+        int w = 0;
+        return waitUntil([&] { return (w = waiting()) < 0 || w >= n; }, ms, GuiEvents::Hold) && w >= n;
     }
     // Sends and waits until the bytes are waiting on the console's end, so
     // a read that follows finds them however late the pty delivers.
@@ -57,27 +48,14 @@ public:
         const int before = waiting();
         return before >= 0 && controller.send(bytes) && waitFor(before + bytes.size());
     }
-    // After a send: lets the GUI thread run until the bytes have reached the
-    // console's end (up to 100 ms) and a read has taken all of them.
-    bool waitTaken(int ms) const
+    // After a send: waits until the bytes have reached the console's end (up
+    // to 100 ms) and a read has taken all of them.
+    bool waitTaken(int ms, GuiEvents events = GuiEvents::Run) const
     {
-        QElapsedTimer t;
-        t.start();
-        while (waiting() == 0 && t.elapsed() < 100)
-            idle();
-        while (waiting() != 0) {
-            if (t.elapsed() > ms)
-                return false;
-            idle();
-        }
-        return true;
+        waitUntil([&] { return waiting() != 0; }, 100, events);
+        return waitUntil([&] { return waiting() == 0; }, ms, events);
     }
 
 private:
-    static void idle()
-    {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        ::usleep(1000);
-    }
     int m_fd = -1;
 };

@@ -598,7 +598,6 @@ void TestCsvLog::concurrentWriters()
     QCOMPARE(nextOf[1], kRows);
 }
 
-QTEST_GUILESS_MAIN(TestCsvLog)
 // Logging off: a row is neither written nor held, whatever the file.
 void TestCsvLog::offLogsNothing()
 {
@@ -767,4 +766,5 @@ void TestCsvLog::switchingWhileRowsFail()
     QCOMPARE(records.size() + refused.load(), kRows);
 }
 
+QTEST_GUILESS_MAIN(TestCsvLog)
 #include "tst_csv_log.moc"
