@@ -501,14 +501,15 @@ ReadResult TestWindow::read_outside_polling()
     // What this read takes never completes a screen that the assembler holds
     // open from an earlier read. While polling is paused for it, the text
     // goes through the assembler like a values answer, and the next polling
-    // thread handles what it completes; otherwise the open piece is dropped.
+    // thread handles what it completes; otherwise the request keeps the
+    // text, and the stream has lost it.
     ReadResult read = ser.read_untrimmed();
     if (read.ok && read.text.isEmpty())
         return read;   // nothing taken
-    if (read.ok && m_readsJoinPolling)
-        feed_assembler(read.text, true, m_pendingPieces);
+    if (m_readsJoinPolling)
+        feed_assembler(read, true, m_pendingPieces);
     else
-        m_assembler.clear();
+        m_assembler.read_lost();
     if (read.ok)
         read.text = trim_link_text(read.text);
     return read;
@@ -675,7 +676,7 @@ void TestWindow::verify_keyboard_entry()
 void TestWindow::start_polling_thread()
 {
     end_polling_thread();
-    const int run = ++m_run;
+    const int run = m_run.load();
     m_pollAlive = true;
     std::deque<telemetry::Piece> pending;
     pending.swap(m_pendingPieces);
@@ -723,12 +724,13 @@ bool TestWindow::polling_pass(std::deque<telemetry::Piece> &queue, int &count,
 {
     const ReadResult read = ser.read_untrimmed();
     on_gui([this] { update_date_time(); });
+    const QString errorText = feed_assembler(read, false, queue);
     if (!read.ok) {
         *failure = read.error.isEmpty() ? QStringLiteral("the controller port cannot be read")
                                         : read.error;
         return false;
     }
-    error_data = feed_assembler(read.text, false, queue);
+    error_data = errorText;
     if (!handle_queue(queue, count))
         verify_keyboard_entry();
 
@@ -738,11 +740,17 @@ bool TestWindow::polling_pass(std::deque<telemetry::Piece> &queue, int &count,
     return true;
 }
 
-QString TestWindow::feed_assembler(const QString &untrimmed, bool fromRequest,
+QString TestWindow::feed_assembler(const ReadResult &read, bool fromRequest,
                                    std::deque<telemetry::Piece> &queue)
 {
-    const QString errorText = telemetry::error_text_of(trim_link_text(untrimmed));
-    for (telemetry::Piece &piece : m_assembler.feed(untrimmed, {errorText, fromRequest}))
+    if (!read.ok) {
+        // The failed read's bytes are gone: nothing after them completes
+        // the screen held open.
+        m_assembler.read_lost();
+        return QString();
+    }
+    const QString errorText = telemetry::error_text_of(trim_link_text(read.text));
+    for (telemetry::Piece &piece : m_assembler.feed(read.text, {errorText, fromRequest}))
         queue.push_back(std::move(piece));
     return errorText;
 }
@@ -811,14 +819,15 @@ void TestWindow::values_request(std::deque<telemetry::Piece> &queue)
     } catch (const SerialError &) {
         return;
     }
-    if (answer.ok)
-        feed_assembler(answer.text, true, queue);
+    feed_assembler(answer, true, queue);
 }
 
 void TestWindow::stop_after_failed_pass(int run)
 {
-    // Void once any later start, stop or polling thread has begun: a modal
-    // dialog of a new start may run this call in its own event loop.
+    // Void once the operator's own start or stop has begun since the pass
+    // failed: a modal dialog of a new start may run this call in its own
+    // event loop. A command, the stasis sequence or a firmware request that
+    // restarted polling meanwhile does not void it.
     if (run == m_run.load() && ser.is_open())
         stop_condition();
 }

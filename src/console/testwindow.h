@@ -248,8 +248,9 @@ private:
     bool polling_pass(std::deque<telemetry::Piece> &queue, int &count,
                       converter::ConverterStep &k71, QString *failure);
     // Feeds a read's untrimmed text to the assembler and queues the pieces
-    // it completes, tagged with the read's error text (returned).
-    QString feed_assembler(const QString &untrimmed, bool fromRequest,
+    // it completes, tagged with the read's error text (returned). A failed
+    // read drops the assembler's open piece.
+    QString feed_assembler(const ReadResult &read, bool fromRequest,
                            std::deque<telemetry::Piece> &queue);
     // Handles the queued pieces in order; whether any checked the keyboard.
     bool handle_queue(std::deque<telemetry::Piece> &queue, int &count);
@@ -276,8 +277,8 @@ private:
     std::deque<std::function<void()>> m_guiCalls;
     std::thread m_pollThread;
     std::atomic<bool> m_pollAlive{false};
-    // Moves on at every start and stop sequence and every polling thread: a
-    // stop queued by a failed pass acts only while its run is the latest.
+    // Moves on at every start and stop sequence, the operator's own: a stop
+    // queued by a failed pass acts only while its run is the latest.
     std::atomic<int> m_run{0};
     telemetry::ScreenAssembler m_assembler;   // polling thread, or GUI while none runs
     // A read of the save button's firmware request while polling is paused

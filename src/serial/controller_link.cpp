@@ -253,6 +253,8 @@ ReadResult ControllerLink::read_untrimmed()
 {
     ++m_readsBegun;
     pause(kReadPauseMs);
+    if (m_readGate)
+        m_readGate();
 
     ReadResult result;
     QString text;

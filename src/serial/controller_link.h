@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -92,6 +93,10 @@ public:
     ReadResult read_untrimmed();
     // Reads begun so far (counted as each begins its pause).
     int reads_begun() const { return m_readsBegun.load(); }
+    // Test seam: when set, every read calls it after its pause, before it
+    // counts the waiting bytes, on the reading thread. Set it before any
+    // thread reads.
+    void set_read_gate(std::function<void()> gate) { m_readGate = std::move(gate); }
 
     // Writes `command` and "\r", one character (its UTF-8 bytes) per write
     // and 50 ms after each. A failure, a lone surrogate included, throws
@@ -105,4 +110,5 @@ private:
     std::unique_ptr<SerialPort> ser;
     Utf8StreamDecoder m_decoder;
     std::atomic<int> m_readsBegun{0};
+    std::function<void()> m_readGate;
 };

@@ -208,6 +208,9 @@ void SerialPort::open()
                            0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
+        // A port that another handle holds is refused with one of these.
+        if (code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION)
+            throw SerialError(QStringLiteral("Port %1 is in use").arg(m_name));
         throw windowsError(QStringLiteral("Cannot open %1").arg(m_name), code);
     }
 
@@ -324,8 +327,13 @@ void SerialPort::open()
 
     const QByteArray path = m_name.toLocal8Bit();
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        // A tty that another program holds in exclusive mode refuses the
+        // open itself (only root passes on to the lock below).
+        if (errno == EBUSY)
+            throw SerialError(QStringLiteral("Port %1 is in use").arg(m_name));
         throwPosix("Cannot open %1", m_name);
+    }
 
     // Closes the descriptor and describes the failure; errno is taken first.
     auto fail = [&](const char *what) {

@@ -112,6 +112,11 @@ std::vector<Piece> ScreenAssembler::feed(const QString &text, const ReadTag &tag
     return done;
 }
 
+void ScreenAssembler::read_lost()
+{
+    clear();
+}
+
 void ScreenAssembler::clear()
 {
     m_open = false;

@@ -1,7 +1,8 @@
 // Two things at once on the running console, against a controller played on
 // a pseudo-terminal: a failed pass whose stop is still queued when the
-// operator stops and starts again, and the save button's firmware request
-// while a screen is in flight.
+// operator stops and starts again, or when a button restarts polling; the
+// save button's firmware request while a screen is in flight; and a read
+// that loses bytes in the middle of a screen.
 //
 // QV_THREADED_TEST: the console polls on its own thread.
 
@@ -12,7 +13,6 @@
 
 #include <atomic>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -61,6 +61,21 @@ bool pollingLook(const TestWindow &tw)
            && !tw.pb_quit->isEnabled() && !tw.pb_light_on->isEnabled();
 }
 
+bool stoppedLook(const TestWindow &tw)
+{
+    return tw.pb_start_stop->styleSheet().contains(QLatin1String("rgb(40, 40, 40)"))
+           && tw.pb_quit->isEnabled() && tw.pb_light_on->isEnabled() && tw.pb_light_off->isEnabled();
+}
+
+// Waits until the console's reads have taken everything sent and the pass
+// that took the last of it has been handled (the next read has begun).
+bool takenAndHandled(const TestWindow &tw, const PortInputWatch &watch, int readsBeforeSend)
+{
+    return watch.waitTaken(20000, GuiEvents::Hold)
+           && waitUntil([&] { return tw.ser.reads_begun() >= readsBeforeSend + 2; }, 20000,
+                        GuiEvents::Hold);
+}
+
 } // namespace
 
 class TestConsoleOverlaps : public QObject
@@ -71,6 +86,9 @@ private slots:
     void staleStopNeverUndoesAStart_data();
     void staleStopNeverUndoesAStart();
     void firmwareRequestNeverJoinsTwoScreens();
+    void failedPassStopsAfterRestart_data();
+    void failedPassStopsAfterRestart();
+    void lostBytesNeverJoinTwoScreens();
 };
 
 // A pass fails (bytes that are not UTF-8) around a stop; the operator starts
@@ -95,26 +113,24 @@ void TestConsoleOverlaps::staleStopNeverUndoesAStart()
     QVERIFY2(s.controller.isValid(), qPrintable(s.controller.errorString()));
     PortInputWatch watch(s.controller.portName());
     QVERIFY(watch.isValid());
+    ReadGate gate(s.tw.ser);
     s.answerVerAndValues();
     s.tw.start();   // polling, logging off
     QVERIFY(s.tw.polling_thread_running());
     QCOMPARE(s.tw.file_save.load(), 0);
 
-    // A screen taken by a read, then the next read begun: its 0.3 s pause
-    // is under way.
     QVERIFY(s.controller.send(numbered(1)));
     QVERIFY(watch.waitTaken(20000, GuiEvents::Hold));
-    const int reads = s.tw.ser.reads_begun();
-    QVERIFY(waitUntil([&] { return s.tw.ser.reads_begun() > reads; }, 20000, GuiEvents::Hold));
 
     if (duringStop) {
-        // The bad byte arrives once the stop has begun, inside that pass.
-        std::thread failure([&] {
+        // A read under way when the stop begins finds the bad byte once
+        // the stop has begun.
+        gate.arm([&] {
             waitUntil([&] { return !s.tw.read_continue.load(); }, 20000, GuiEvents::Hold);
-            s.controller.send("\xff");
+            watch.send(s.controller, "\xff");
         });
+        QVERIFY(waitUntil([&] { return gate.entered() == 1; }, 20000, GuiEvents::Hold));
         s.tw.start();   // stop
-        failure.join();
     } else {
         QVERIFY(s.controller.send("\xff"));
         QVERIFY(waitUntil([&] { return !s.tw.polling_thread_running(); }, 20000, GuiEvents::Hold));
@@ -221,6 +237,132 @@ void TestConsoleOverlaps::firmwareRequestNeverJoinsTwoScreens()
     if (rows.value(0) == 1)
         rows.removeFirst();
     QCOMPARE(rows, (QList<int>{2, 3}));
+}
+
+// A pass fails while a button restarts polling: the command's pause, the
+// stasis sequence's first pause, or the pause of the save button's firmware
+// request waits for the failing pass, then starts a new polling thread before
+// the failed pass's stop has run. That stop still stops the console. The
+// failing read takes the tail of the screen in flight, a bad byte and the
+// head of the next screen; the new thread reads the rest of that next screen,
+// which must not complete the first one.
+void TestConsoleOverlaps::failedPassStopsAfterRestart_data()
+{
+    QTest::addColumn<QString>("restart");
+    QTest::addColumn<bool>("logging");
+
+    QTest::newRow("command button") << "purge" << true;
+    QTest::newRow("stasis button") << "stasis" << true;
+    QTest::newRow("save button's firmware request") << "save" << false;
+}
+
+void TestConsoleOverlaps::failedPassStopsAfterRestart()
+{
+    QFETCH(QString, restart);
+    QFETCH(bool, logging);
+
+    ConsoleSession s;
+    QVERIFY2(s.controller.isValid(), qPrintable(s.controller.errorString()));
+    PortInputWatch watch(s.controller.portName());
+    QVERIFY(watch.isValid());
+    ReadGate gate(s.tw.ser);
+    // Nothing is answered: without a firmware name the log is "default", so
+    // that the save button asks for the firmware version again.
+    s.controller.setResponder([](const QByteArray &) { return QByteArray(); });
+    s.chosenCsv = logging ? s.csvPath(QStringLiteral("restart")) : QString();
+    s.tw.start();
+    QCOMPARE(s.tw.file_save.load(), logging ? 1 : 0);
+    const QString file = s.csvPath(QStringLiteral("restart.csv"));
+
+    // Screen 1 whole (it also reports the stasis mode), then the head of
+    // screen 2, held open.
+    QVERIFY(s.controller.send(numbered(1)));
+    QVERIFY(ConsoleSession::spinUntil([&] { return shows(s.tw, 1); }, 20000));
+    if (logging)
+        QVERIFY(ConsoleSession::spinUntil([&] { return rowScreens(file) == QList<int>{1}; }, 20000));
+    const QByteArray second = numbered(2);
+    const QByteArray third = numbered(3);
+    QVERIFY(s.controller.send(second.left(cutAt(second))));
+    QVERIFY(watch.waitTaken(20000, GuiEvents::Hold));
+
+    // The read under way when the button pauses polling fails.
+    gate.arm([&] {
+        waitUntil([&] { return !s.tw.read_continue.load(); }, 20000, GuiEvents::Hold);
+        watch.send(s.controller, second.mid(cutAt(second)) + "\xff" + third.left(cutAt(third)));
+    });
+    QVERIFY(waitUntil([&] { return gate.entered() == 1; }, 20000, GuiEvents::Hold));
+    if (restart == QLatin1String("purge"))
+        s.tw.pb_purge_clicked();
+    else if (restart == QLatin1String("stasis"))
+        s.tw.pb_stasis_select_clicked();
+    else
+        s.tw.save();   // the dialog is cancelled
+
+    // Restarted; the failure's message and stop still wait in the queue.
+    QVERIFY(s.tw.polling_thread_running());
+    QVERIFY(s.tw.ser.is_open());
+    QVERIFY(!s.tw.pte_status_message->toPlainText().contains(QLatin1String("ERROR : ")));
+    const int reads = s.tw.ser.reads_begun();
+    QVERIFY(s.controller.send(third.mid(cutAt(third)) + "\x1b[2J"));
+    QVERIFY(takenAndHandled(s.tw, watch, reads));
+
+    // Then the queue runs: the message, then the stop.
+    QVERIFY(ConsoleSession::spinUntil([&] { return !s.tw.ser.is_open(); }, 20000));
+    QVERIFY(s.tw.pte_status_message->toPlainText().contains(QLatin1String("\nERROR : ")));
+    QVERIFY(!s.tw.read_continue.load());
+    QVERIFY(!s.tw.polling_thread_running());
+    QVERIFY(stoppedLook(s.tw));
+    QCOMPARE(s.tw.file_save.load(), 0);
+    // No screen made of screens 2 and 3.
+    QVERIFY2(shows(s.tw, 1), qPrintable(s.tw.l_fc_v->text()));
+    if (logging)
+        QCOMPARE(rowScreens(file), QList<int>{1});
+}
+
+// A "successful" asks for values; the answer's read fails on a byte that is
+// not UTF-8, taking the tail of the screen in flight and the head of the
+// next. The rest of that next screen follows: no row joins the two screens,
+// polling goes on, and the next whole screen gives its row.
+void TestConsoleOverlaps::lostBytesNeverJoinTwoScreens()
+{
+    ConsoleSession s;
+    QVERIFY2(s.controller.isValid(), qPrintable(s.controller.errorString()));
+    PortInputWatch watch(s.controller.portName());
+    QVERIFY(watch.isValid());
+    ReadGate gate(s.tw.ser);
+
+    const QByteArray first = numbered(1);
+    const QByteArray second = numbered(2);
+    const QByteArray answer = first.mid(cutAt(first)) + "\xff" + second.left(cutAt(second));
+    auto armed = std::make_shared<std::atomic<bool>>(false);
+    s.controller.setResponder([armed, answer](const QByteArray &line) -> QByteArray {
+        if (line == "ver")
+            return "\r\nFirmware version: VRN-1.0\r\n";
+        return line == "values" && armed->exchange(false) ? answer : QByteArray();
+    });
+    s.chosenCsv = s.csvPath(QStringLiteral("lost"));
+    s.tw.start();
+    QCOMPARE(s.tw.file_save.load(), 1);
+
+    // One read brings the message and the head of screen 1; the next, the
+    // values request's, waits for the controller's answer.
+    armed->store(true);
+    gate.arm([&] { watch.send(s.controller, "Purge successful\r\n" + first.left(cutAt(first))); });
+    gate.arm([&] { watch.waitFor(answer.size()); });
+    QVERIFY(waitUntil([&] { return gate.entered() == 2; }, 20000, GuiEvents::Hold));
+    QVERIFY(watch.waitTaken(20000, GuiEvents::Hold));
+
+    QVERIFY(s.controller.send(second.mid(cutAt(second))));
+    QVERIFY(watch.waitTaken(20000, GuiEvents::Hold));
+    QVERIFY(s.controller.send(numbered(3)));
+    const QString file = s.csvPath(QStringLiteral("lost.csv"));
+    QVERIFY(ConsoleSession::spinUntil([&] { return !rowScreens(file).isEmpty(); }, 20000));
+    QCOMPARE(rowScreens(file), QList<int>{3});
+    QVERIFY(s.controller.received().contains("values\r"));
+    QVERIFY(s.tw.read_continue.load());
+    QVERIFY(s.tw.polling_thread_running());
+    QVERIFY(!s.tw.pte_status_message->toPlainText().contains(QLatin1String("ERROR")));
+    s.tw.start();   // stop
 }
 
 QTEST_MAIN(TestConsoleOverlaps)

@@ -225,6 +225,10 @@ void TestConsoleRun::startSequence()
     s.tw.save_file_dialog = [&](const QString &, const QString &proposal, const QString &) {
         at.shown = true;
         at.when = Clock::now();
+        // Every command has gone out by now; the fixture's reader may still
+        // be taking the last bytes. Nothing else writes while the dialog is
+        // open, so what it holds then is all that went out before it.
+        s.controller.waitForBytes(bytes.size(), 20000);
         at.received = s.controller.received();
         at.red = isStartStopLook(s.tw.pb_start_stop, "rgb(180, 0, 0)");
         at.quitEnabled = s.tw.pb_quit->isEnabled();

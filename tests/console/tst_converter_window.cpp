@@ -299,18 +299,27 @@ void TestConverterWindow::converterPortThatCannotOpenHalts()
     tw.pro();
     tw.cb_com_port_k71->clear();
     tw.cb_com_port_k71->addItem(QStringLiteral("/dev/qv-no-such-converter"));
+    // The reads of the start sequence, all made before its dialog.
+    int startReads = -1;
+    const auto dialog = tw.save_file_dialog;
+    tw.save_file_dialog = [&, dialog](const QString &caption, const QString &proposal, const QString &filter) {
+        startReads = tw.ser.reads_begun();
+        return dialog(caption, proposal, filter);
+    };
 
     tw.start();
     const QString message = QStringLiteral("\nERROR : In-correct Communication Setting.\nEnsure COM Port \n");
     QVERIFY(ConsoleSession::spinUntil(
         [&] { return tw.pte_status_message->toPlainText().contains(message); }, 20000));
 
-    // Halted: no pass reads the controller or sends a typed line.
+    // Halted: the polling thread ended before its first pass, so nothing
+    // reads the controller or sends a typed line.
+    QVERIFY(ConsoleSession::spinUntil([&] { return !tw.polling_thread_running(); }, 20000));
     tw.te_keyboard->setPlainText(QStringLiteral("typed\n"));
     const QByteArray screen = ConsoleSession::screen("77.77");
-    QVERIFY(s.controller.send(screen));
+    QVERIFY(input.send(s.controller, screen));
     QVERIFY(startSequenceTaken(s.controller));
-    ConsoleSession::spin(1500);
+    QCOMPARE(tw.ser.reads_begun(), startReads);
     QCOMPARE(input.waiting(), screen.size());
     QVERIFY(tw.l_fc_v->text() != QLatin1String("77.77"));
     QCOMPARE(s.controller.received(), kStartSequence);

@@ -8,6 +8,7 @@
 #include "controller_fixture.h"
 #include "support/hang_guard.h"
 #include "support/port_input_watch.h"
+#include "support/read_gate.h"
 #include "support/wait_until.h"
 #include "support/csv_reader.h"
 #include "support/window_helpers.h"

@@ -115,6 +115,8 @@ private slots:
     void reads();
     void tagIsThatOfTheReadWherePieceBegan();
     void clearDropsOpenPiece();
+    void lostReadDropsOpenPiece_data();
+    void lostReadDropsOpenPiece();
     void streamCutAtEveryPosition();
     void streamCutIntoRandomReads();
     void emptyReadsAnywhereLoseNothing();
@@ -245,6 +247,60 @@ void TestScreenAssembler::clearDropsOpenPiece()
     const auto pieces = assembler.feed(QStringLiteral("Jdef[2J"), tag_of(2));
     QCOMPARE(described(pieces), QStringList{"Jdef"});
     QCOMPARE(pieces.at(0).tag.error_text, QStringLiteral("2"));
+}
+
+// A read between `before` and `after` was lost: no piece ever holds text
+// from both sides of it. "" in `after` is a read with nothing new.
+void TestScreenAssembler::lostReadDropsOpenPiece_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QStringList>("pieces");   // every piece given, described
+
+    const QString head = QStringLiteral("\x1b[2J|FC_V: 11.00 V|FC_W: 140.1 W|");
+    const QString tail = QStringLiteral("FAN: 35 %|TP: 2.22 V|! Screen 2\r\n");
+    const QString next = QStringLiteral("\x1b[2J|FC_V: 3.00 V|TP: 3.00 V|! Screen 3\r\n");
+
+    QTest::newRow("a message, then a screen's head")
+        << QStringList{QStringLiteral("Purge successful\r\n") + head}
+        << QStringList{tail + next, QString()}
+        << QStringList{"Purge successful\r\n\x1b", tail + "\x1b", "^" + next.mid(4)};
+    // Quiet reads first keep a screen without its "!" open; after the loss
+    // none of them brings it out.
+    QStringList quiet;
+    for (int i = 0; i <= ScreenAssembler::kMaxQuietReads; ++i)
+        quiet << QString();
+    QTest::newRow("a head kept open by quiet reads")
+        << QStringList{head, QString(), QString()} << quiet << QStringList{"\x1b"};
+    QTest::newRow("a mark cut by the read")
+        << QStringList{QStringLiteral("abc\x1b[2")}
+        << QStringList{QStringLiteral("J|x|!\r\n"), QString()}
+        << QStringList{"J|x|!\r\n"};
+    QTest::newRow("nothing yet after a mark")
+        << QStringList{QStringLiteral("done[2J")}
+        << QStringList{tail, QString()}
+        << QStringList{"done", tail};
+}
+
+void TestScreenAssembler::lostReadDropsOpenPiece()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(QStringList, pieces);
+
+    ScreenAssembler assembler;
+    std::vector<Piece> given;
+    auto feed = [&](const QStringList &reads) {
+        for (const QString &read : reads) {
+            const auto done = assembler.feed(read, tag_of(0));
+            given.insert(given.end(), done.begin(), done.end());
+        }
+    };
+    feed(before);
+    assembler.read_lost();
+    QVERIFY(!assembler.has_open_piece());
+    feed(after);
+    QCOMPARE(described(given), pieces);
 }
 
 void TestScreenAssembler::streamCutAtEveryPosition()
