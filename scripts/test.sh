@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, runs the whole test suite offscreen, the
-# threaded tests again under ThreadSanitizer, the whole suite under
+# Installs what is missing, builds, runs the whole test suite offscreen (as
+# root, also as a user who is not), the threaded tests again under
+# ThreadSanitizer, the whole suite under
 # AddressSanitizer + UndefinedBehaviorSanitizer, then each fuzz target for
 # 20 seconds.
 set -euo pipefail
@@ -30,6 +31,14 @@ stage "Tests (offscreen)"
 bash scripts/build.sh build "${lean[@]}"
 (cd build && ctest --output-on-failure -j "$jobs")
 figures build
+
+# Root passes what stops everyone else (a tty another program holds in
+# exclusive mode, a file without read permission): as root, the suite runs
+# once more as a user who is not, on a copy of the tree that user owns.
+if [ "$(id -u)" -eq 0 ]; then
+  stage "Tests (offscreen) as a user who is not root"
+  bash scripts/test_unprivileged.sh build "$jobs"
+fi
 
 stage "Threaded tests under ThreadSanitizer"
 QV_BUILD_TARGET=threaded_tests bash scripts/build.sh build-tsan -DQV_SANITIZE_THREAD=ON "${lean[@]}"
