@@ -37,7 +37,8 @@ figures build
 # once more as a user who is not, on a copy of the tree that user owns.
 if [ "$(id -u)" -eq 0 ]; then
   stage "Tests (offscreen) as a user who is not root"
-  bash scripts/test_unprivileged.sh build "$jobs"
+  # The two-minute soak ran above; here a shorter one does.
+  QV_SOAK_SECONDS=30 bash scripts/test_unprivileged.sh build "$jobs"
 fi
 
 stage "Threaded tests under ThreadSanitizer"
