@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, runs the whole test suite offscreen (as
 # root, also as a user who is not), the threaded tests again under
-# ThreadSanitizer, the whole suite under
-# AddressSanitizer + UndefinedBehaviorSanitizer, then each fuzz target for
-# 20 seconds.
+# ThreadSanitizer, the whole suite under AddressSanitizer +
+# UndefinedBehaviorSanitizer, then each fuzz target for 20 seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 stage() { printf '\n=== %s\n' "$*"; }

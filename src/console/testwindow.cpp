@@ -880,7 +880,8 @@ void TestWindow::start()
     pb_start_stop->setStyleSheet(QString::fromLatin1(kStartStopRunningSheet));
     hide_quit_button();
     read_continue = true;
-    m_assembler.clear();
+    // The port was closed since the last run's reads.
+    m_assembler.read_lost();
     m_pendingPieces.clear();
 
     create_file_name();

@@ -66,7 +66,7 @@ std::vector<Piece> ScreenAssembler::feed(const QString &text, const ReadTag &tag
         Piece held{m_piece.text.right(tail), false, tailTag};
         m_piece.text.chop(tail);
         done.push_back(std::move(m_piece));
-        clear();
+        reset();
         if (tail > 0) {
             m_piece = std::move(held);
             m_open = true;
@@ -114,10 +114,10 @@ std::vector<Piece> ScreenAssembler::feed(const QString &text, const ReadTag &tag
 
 void ScreenAssembler::read_lost()
 {
-    clear();
+    reset();
 }
 
-void ScreenAssembler::clear()
+void ScreenAssembler::reset()
 {
     m_open = false;
     m_quietReads = 0;

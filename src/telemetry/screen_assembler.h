@@ -48,18 +48,19 @@ public:
     // - a piece's tag is that of the read that brings its first character
     //   (of the read that opened it, when it stays empty).
     std::vector<Piece> feed(const QString &text, const ReadTag &tag);
-    // Drops the open piece (a new run starts with nothing in flight).
-    void clear();
-    // A read of the stream was lost (it failed, or its text went elsewhere):
-    // the open piece lost its continuation with it, so it is dropped and
-    // never completed by what comes after. It is the head of a screen, not
-    // a screen. Pieces completed before are not touched.
+    // A read of the stream was lost (it failed, its text went elsewhere, or
+    // the port was closed between runs): the open piece lost its
+    // continuation with it, so it is dropped and never completed by what
+    // comes after. It is the head of a screen, not a screen. Pieces
+    // completed before are not touched.
     void read_lost();
     bool has_open_piece() const { return m_open; }
 
     static constexpr int kMaxQuietReads = 6;
 
 private:
+    void reset();
+
     int m_quietReads = 0;
     bool m_open = false;
     Piece m_piece;

@@ -39,12 +39,6 @@ QString trailingFailure(const QPlainTextEdit *display)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-bool stoppedLook(const TestWindow &tw)
-{
-    return tw.pb_start_stop->styleSheet().contains(QLatin1String("rgb(40, 40, 40)"))
-           && tw.pb_quit->isEnabled() && tw.pb_light_on->isEnabled() && tw.pb_light_off->isEnabled();
-}
-
 QStringList column(const QList<QStringList> &rows, int i)
 {
     QStringList out;

@@ -55,18 +55,6 @@ bool shows(const TestWindow &tw, int n)
     return tw.l_fc_v->text() == QStringLiteral("%1.25").arg(n);
 }
 
-bool pollingLook(const TestWindow &tw)
-{
-    return tw.pb_start_stop->styleSheet().contains(QLatin1String("rgb(180, 0, 0)"))
-           && !tw.pb_quit->isEnabled() && !tw.pb_light_on->isEnabled();
-}
-
-bool stoppedLook(const TestWindow &tw)
-{
-    return tw.pb_start_stop->styleSheet().contains(QLatin1String("rgb(40, 40, 40)"))
-           && tw.pb_quit->isEnabled() && tw.pb_light_on->isEnabled() && tw.pb_light_off->isEnabled();
-}
-
 // Waits until the console's reads have taken everything sent and the pass
 // that took the last of it has been handled (the next read has begun).
 bool takenAndHandled(const TestWindow &tw, const PortInputWatch &watch, int readsBeforeSend)

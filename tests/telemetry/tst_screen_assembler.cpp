@@ -114,7 +114,7 @@ private slots:
     void reads_data();
     void reads();
     void tagIsThatOfTheReadWherePieceBegan();
-    void clearDropsOpenPiece();
+    void lostReadDropsHeldMark();
     void lostReadDropsOpenPiece_data();
     void lostReadDropsOpenPiece();
     void streamCutAtEveryPosition();
@@ -234,12 +234,12 @@ void TestScreenAssembler::tagIsThatOfTheReadWherePieceBegan()
     QCOMPARE(pieces.at(0).tag.error_text, QStringLiteral(" x"));
 }
 
-void TestScreenAssembler::clearDropsOpenPiece()
+void TestScreenAssembler::lostReadDropsHeldMark()
 {
     ScreenAssembler assembler;
     assembler.feed(QStringLiteral("[2Jabc[2"), tag_of(0));
     QVERIFY(assembler.has_open_piece());
-    assembler.clear();
+    assembler.read_lost();
     QVERIFY(!assembler.has_open_piece());
     QVERIFY(assembler.feed(QString(), tag_of(1)).empty());
 
@@ -272,10 +272,6 @@ void TestScreenAssembler::lostReadDropsOpenPiece_data()
         quiet << QString();
     QTest::newRow("a head kept open by quiet reads")
         << QStringList{head, QString(), QString()} << quiet << QStringList{"\x1b"};
-    QTest::newRow("a mark cut by the read")
-        << QStringList{QStringLiteral("abc\x1b[2")}
-        << QStringList{QStringLiteral("J|x|!\r\n"), QString()}
-        << QStringList{"J|x|!\r\n"};
     QTest::newRow("nothing yet after a mark")
         << QStringList{QStringLiteral("done[2J")}
         << QStringList{tail, QString()}
